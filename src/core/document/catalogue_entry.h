@@ -1,0 +1,84 @@
+#pragma once
+// One record of the entry table: where an entry's page, links, music and
+// attachments lie and how they are stored. Record i belongs to the catalogue
+// node whose pre-order index is i; the entry's name lives in the catalogue.
+
+#include <array>
+#include <cstdint>
+
+#include "common/bytes.h"
+
+namespace tavlo {
+
+enum class PageKind : uint8_t {
+    RichText = 0,
+    SingleFileWeb = 1,  // .mht
+    Word = 2,
+    Excel = 3,
+    Pdf = 4,
+    Chm = 5,
+    Program = 6,
+    PowerPoint = 7,
+    WebWithFolder = 10,
+    Jpeg = 11,
+    Gif = 12,
+    Flash = 13,
+    Icon = 14,
+    Tiff = 15,
+    Bitmap = 16,
+};
+
+// True for the kinds this version knows; others were written by a newer one.
+bool isKnownPageKind(uint8_t kind);
+bool isPicturePageKind(uint8_t kind);
+// Kinds 4 to 6 carry the 30-byte name block after the item prefix.
+inline bool hasNameBlock(uint8_t kind) { return kind >= 4 && kind <= 6; }
+// Kinds whose page data may end with a compressed search-text part.
+inline bool mayHaveSearchPart(uint8_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 10; }
+
+// Music kinds: the extension of the entry's music or video file.
+// 1 .mid, 2 .mp3, 3 .avi, 4 .wmv, 5 .mpg, 6 .asf, 11 .wav, 12 .wma, 50 .rar, 51 .zip.
+const char* musicKindExtension(uint8_t kind);  // "" when unknown
+uint8_t musicKindFromExtension(const char* extensionLowerCase);  // 0 when unknown
+
+struct CatalogueEntry {
+    int32_t pageOffset = 0;
+    int32_t linkOffset = 0;
+    int32_t linkLength = 0;
+    uint8_t bookmarked = 0;
+    uint8_t reserved13 = 0;
+    uint8_t pageKind = 0;
+    uint8_t source = 0;
+    int32_t pageLength = 0;
+    uint8_t iconIndex = 0;
+    int32_t musicOffset = 0;
+    int32_t musicLength = 0;
+    uint8_t musicKind = 0;
+    uint8_t displayFlags = 0;
+    int32_t searchTextLength = 0;
+    uint8_t storage = 0;
+    uint8_t noCopy = 0;
+    int32_t attachmentCount = 0;
+    int32_t attachmentOffset = 0;
+    uint8_t attachmentsChanged = 0;
+    // Padding bytes of the stored image, kept so a record survives a round trip.
+    std::array<uint8_t, 10> padding{};
+
+    static constexpr size_t kImageSize = 56;
+    static constexpr size_t kOldImageSize = 20;  // files older than "5.0"
+
+    bool isCompressed() const { return storage == 1 || storage == 4; }
+    bool wordWrapOff() const { return displayFlags >= 10; }
+    bool musicAttachedThisRun() const { return displayFlags % 10 == 1; }
+    bool hasPlainTextPage() const { return pageKind == 0 && linkOffset == -1; }
+    // Length of the page's main part (without the search part and its prefix).
+    int32_t mainPageLength() const;
+
+    void toImage(uint8_t* out) const;  // 56 bytes
+    static CatalogueEntry fromImage(const uint8_t* in);
+    static CatalogueEntry fromOldImage(const uint8_t* in);  // 20 bytes
+
+    bool operator==(const CatalogueEntry&) const = default;
+};
+
+}  // namespace tavlo
