@@ -8,8 +8,8 @@
 namespace tavlo {
 
 // Plain text of an RTF page as GBK bytes with CR LF line ends: every paragraph
-// mark (\par) and line break (\line) ends a line, \tab gives a tab, table cells
-// are separated by tabs and rows end a line. Pictures, hidden destinations and
+// mark (\par), line break (\line) and table cell (\cell) ends a line, \tab
+// gives a tab. Pictures, hidden destinations and
 // the font/colour tables yield nothing. Characters given only as \uN that GBK
 // cannot hold become '?'. Malformed input yields as much text as can be read.
 std::string rtfPlainText(std::string_view rtf);
