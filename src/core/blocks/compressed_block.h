@@ -62,6 +62,9 @@ Bytes expandItem(ByteView item);
 // (FormatError for bad data, IoError for file trouble).
 uint64_t expandItemToFile(const fs::path& src, uint64_t offset, uint64_t length, const fs::path& dst,
                           bool append = false);
+// The same for exactly one block (a signature at its start is not special).
+uint64_t expandBlockToFile(const fs::path& src, uint64_t offset, uint64_t length, const fs::path& dst,
+                           bool append = false);
 // Compresses `length` bytes of `src` from `start` (to its end when `length` is
 // UINT64_MAX) and appends them to `dst` as one block or a chunk sequence.
 // Returns the number of bytes appended. `dst` must exist unless `create`.
