@@ -233,7 +233,6 @@ private:
     }
 
     void word(const Token& t) {
-        const bool start = m_groupStart;
         const bool ignorable = m_ignorable;
         m_groupStart = false;
         m_ignorable = false;
@@ -257,7 +256,7 @@ private:
         }
         switch (kw) {
             case Kw::Unknown:
-                if (ignorable && start) skipGroup();
+                if (ignorable) skipGroup();
                 return;
             case Kw::SkipDestination:
             case Kw::Colortbl:

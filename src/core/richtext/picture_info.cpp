@@ -1,0 +1,89 @@
+// Picture sizes from the pictures' own headers. Only headers are read; the
+// Qt layer decodes pixels.
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "richtext/rtf_reader.h"
+
+namespace tavlo {
+namespace {
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+int32_t le32(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
+                                (uint32_t{p[3]} << 24));
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegSilent(j_common_ptr, int) {}
+void jpegNoMessage(j_common_ptr) {}
+
+bool jpegSize(const Bytes& data, int& w, int& h) {
+    jpeg_decompress_struct info{};
+    JpegError err{};
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegSilent;
+    err.mgr.output_message = jpegNoMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    w = static_cast<int>(info.image_width);
+    h = static_cast<int>(info.image_height);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+void readPictureSize(Picture& picture) {
+    const Bytes& d = picture.data;
+    int w = 0, h = 0;
+    switch (picture.format) {
+        case PictureFormat::Png:
+            if (d.size() >= 24 && d[0] == 0x89 && d[1] == 'P' && d[12] == 'I' && d[13] == 'H') {
+                w = static_cast<int>(std::min<uint32_t>(be32(&d[16]), 1u << 30));
+                h = static_cast<int>(std::min<uint32_t>(be32(&d[20]), 1u << 30));
+            }
+            break;
+        case PictureFormat::Jpeg:
+            if (d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD8 && !jpegSize(d, w, h)) w = h = 0;
+            break;
+        case PictureFormat::Dib:
+            if (d.size() >= 12 && le32(&d[0]) == 12) {
+                w = d[4] | (d[5] << 8);
+                h = d[6] | (d[7] << 8);
+            } else if (d.size() >= 40 && le32(&d[0]) >= 40) {
+                w = le32(&d[4]);
+                h = le32(&d[8]);
+                if (h < 0 && h != INT32_MIN) h = -h;
+                if (w < 0 || h < 0) w = h = 0;
+            }
+            break;
+        case PictureFormat::Wbitmap:
+            w = picture.picW;
+            h = picture.picH;
+            break;
+        default: break;
+    }
+    picture.pixelWidth = w;
+    picture.pixelHeight = h;
+}
+
+}  // namespace tavlo
