@@ -1,0 +1,118 @@
+#include "document/checksum.h"
+
+#include <gtest/gtest.h>
+
+#include "common/file_io.h"
+#include "support/test_support.h"
+
+namespace tavlo {
+
+namespace {
+
+Bytes patterned(size_t size, uint32_t seed = 1) {
+    Bytes b(size);
+    uint32_t x = seed;
+    for (auto& v : b) {
+        x = x * 1103515245u + 12345u;
+        v = static_cast<uint8_t>(x >> 16);
+    }
+    return b;
+}
+
+// The value the format stores, worked out directly: sum of the covered bytes
+// other than the field itself, minus 123.
+int32_t expectedChecksum(const Bytes& doc, size_t covered) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < covered; ++i)
+        if (i < 228 || i >= 232) sum += doc[i];
+    return static_cast<int32_t>(sum - 123);
+}
+
+}  // namespace
+
+TEST(Checksum, CoveredLength) {
+    struct Case {
+        uint64_t size, covered;
+    };
+    const Case cases[] = {
+        {100, 100},       {4095, 4095},           {4096, 4096},    {8191, 4096},
+        {10000, 8192},    {2052095, 500 * 4096},  {2052096, 500 * 4096},
+        {50000000, 500 * 4096},
+    };
+    for (const Case& c : cases) EXPECT_EQ(checksumCoveredLength(c.size), c.covered) << c.size;
+}
+
+TEST(Checksum, StoredValueIgnoresTheFieldAndBytesPastTheCover) {
+    for (size_t size : {size_t{300}, size_t{10000}}) {
+        Bytes doc = patterned(size);
+        const size_t covered = size == 10000 ? 8192 : size;
+        ASSERT_EQ(stampDocumentChecksum(doc), ChecksumResult::Valid);
+        EXPECT_EQ(readI32(doc.data() + 228), expectedChecksum(doc, covered));
+        EXPECT_EQ(verifyDocumentChecksum(doc), ChecksumResult::Valid);
+
+        Bytes tampered = doc;
+        tampered[covered - 1] ^= 0x40;
+        EXPECT_EQ(verifyDocumentChecksum(tampered), ChecksumResult::Invalid) << size;
+        tampered = doc;
+        tampered[228] += 1;
+        EXPECT_EQ(verifyDocumentChecksum(tampered), ChecksumResult::Invalid) << size;
+
+        if (covered < size) {
+            Bytes outside = doc;
+            outside[covered] ^= 0x40;
+            EXPECT_EQ(verifyDocumentChecksum(outside), ChecksumResult::Valid) << "past the covered blocks";
+        }
+    }
+}
+
+TEST(Checksum, ShortDocumentsHaveNoChecksum) {
+    for (size_t size : {size_t{0}, size_t{19}, size_t{100}, size_t{231}}) {
+        Bytes doc = patterned(size);
+        EXPECT_EQ(stampDocumentChecksum(doc), ChecksumResult::Invalid) << size;
+        EXPECT_EQ(verifyDocumentChecksum(doc), ChecksumResult::Invalid) << size;
+        EXPECT_EQ(doc, patterned(size)) << "nothing written";
+    }
+}
+
+TEST(Checksum, FileFormsMatchTheMemoryFormAndRespectTheBase) {
+    test::TempDir dir;
+    for (uint64_t base : {uint64_t{0}, uint64_t{5000}}) {
+        const Bytes doc = patterned(10000, 3);
+        Bytes file = patterned(base, 9);
+        appendBytes(file, doc);
+        const fs::path path = dir / ("doc" + std::to_string(base) + ".tdk");
+        writeFile(path, file);
+
+        EXPECT_EQ(verifyDocumentChecksum(path, base), ChecksumResult::Invalid);
+        ASSERT_EQ(stampDocumentChecksum(path, base), ChecksumResult::Valid);
+        EXPECT_EQ(verifyDocumentChecksum(path, base), ChecksumResult::Valid);
+
+        const Bytes stamped = readFile(path);
+        ASSERT_EQ(stamped.size(), file.size());
+        Bytes memory = doc;
+        stampDocumentChecksum(memory);
+        EXPECT_EQ(readI32(stamped.data() + base + 228), readI32(memory.data() + 228));
+        EXPECT_TRUE(std::equal(file.begin(), file.begin() + base, stamped.begin())) << "bytes before the base";
+
+        Bytes tampered = stamped;
+        tampered[base + 300] ^= 1;
+        writeFile(path, tampered);
+        EXPECT_EQ(verifyDocumentChecksum(path, base), ChecksumResult::Invalid);
+    }
+}
+
+TEST(Checksum, UnreadableFilesGiveError) {
+    test::TempDir dir;
+    EXPECT_EQ(verifyDocumentChecksum(dir / "missing.tdk", 0), ChecksumResult::Error);
+    EXPECT_EQ(stampDocumentChecksum(dir / "missing.tdk", 0), ChecksumResult::Error);
+    EXPECT_EQ(verifyDocumentChecksum(dir.path(), 0), ChecksumResult::Error) << "a folder";
+}
+
+TEST(Checksum, Base) {
+    EXPECT_EQ(checksumBase("/books/a.exe", 4096, true), 4096u);
+    EXPECT_EQ(checksumBase("/books/a.exe", 4096, false), 0u);
+    EXPECT_EQ(checksumBase("/run/TDKEXESAVE.TMP", 4096, true), 0u);
+    EXPECT_EQ(checksumBase("/books/Help.DLL", 4096, true), 0u);
+}
+
+}  // namespace tavlo
