@@ -1,0 +1,52 @@
+#pragma once
+// The browser side of the page area: the notice panel, the web view
+// WebBrowser1 and the picture buttons shown when a page holds one picture.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include "picture_zoom.h"
+
+namespace tavlo {
+
+class BrowserPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrowserPane(QWidget* parent = nullptr);
+
+    QWebEngineView* view() const { return m_view; }
+    void loadFile(const QString& path);
+    // A notice above an empty page (a missing viewer, a page kind without one).
+    void showNotice(const QString& text);
+    void hideNotice();
+    QString noticeText() const { return m_notice->isVisible() ? m_notice->text() : QString(); }
+    QString currentFile() const { return m_currentFile; }
+
+    // Text size of HTML pages: 0 smallest .. 3 larger, 2 the normal size.
+    void setTextSize(int level);
+    int textSize() const { return m_textSize; }
+    void zoomPicture(PictureZoom zoom);
+    bool pictureButtonsVisible() const { return m_pictureBar->isVisible(); }
+    // Fit every single picture as soon as its page has loaded.
+    void setFitPictures(bool on) { m_fitPictures = on; }
+
+Q_SIGNALS:
+    // Once per finished load of a file (not of the blank page).
+    void pageLoaded(const QString& file, bool ok);
+
+private:
+    void onLoadFinished(bool ok);
+    void applyTextSize();
+
+    QLabel* m_notice;
+    QWebEngineView* m_view;
+    QWidget* m_pictureBar;
+    QString m_currentFile;
+    int m_textSize = 2;
+    bool m_fitPictures = false;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,70 @@
+// tavlo: the desktop program. One instance per document: a later start for
+// the same command line hands its entry title to the running one and ends.
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdlib>
+
+#include "common/file_io.h"
+#include "instance_channel.h"
+#include "open_document.h"
+#include "platform_services.h"
+#include "tform1.h"
+#include "workspace/command_line.h"
+#include "workspace/platform_paths.h"
+
+int main(int argc, char** argv) {
+    // As root the browser engine refuses to start with its sandbox on.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavlo文书软件"));
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(QString::fromLocal8Bit(argv[i]).toStdString());
+    std::string joined;
+    for (const auto& a : args) joined += (joined.empty() ? "" : " ") + a;
+    const tavlo::CommandLine command = tavlo::splitCommandLine(args);
+    const tavlo::PlatformPaths paths = tavlo::PlatformPaths::fromEnvironment();
+
+    const std::string className =
+        tavlo::windowClassName(QCoreApplication::applicationFilePath().toStdString(), joined);
+    tavlo::InstanceChannel channel;
+    QString socket;
+    if (!className.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(paths.runtimeDir, ec);
+        socket = tavlo::InstanceChannel::socketPath(QString::fromStdString(tavlo::pathToUtf8(paths.runtimeDir)),
+                                                    className);
+        if (tavlo::InstanceChannel::handOver(socket, QString::fromStdString(command.entryTitle))) return 0;
+        channel.listen(socket);
+    }
+
+    tavlo::DesktopServices services = tavlo::DesktopServices::real(&app);
+    auto saver = tavlo::makeCoreDocumentSaver();
+    tavlo::TForm1 window(paths, {services.prompts.get(), services.shell.get(), services.office.get(),
+                                 services.media.get(), saver.get()});
+    QObject::connect(&channel, &tavlo::InstanceChannel::handedOver, &window, [&window](const QString& title) {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+        if (!title.isEmpty()) window.selectEntryByName(title);
+    });
+
+    if (command.kind == tavlo::StartKind::Document) {
+        const QString path = QString::fromStdString(command.documentPath).trimmed();
+        if (!QFileInfo::exists(path)) {
+            QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("打开的文件不存在") + path);
+            return 0;
+        }
+        const QString title = QString::fromStdString(command.entryTitle);
+        if (!title.isEmpty()) {
+            QObject::connect(&window, &tavlo::TForm1::documentOpened, &window,
+                             [&window, title] { window.selectEntryByName(title); });
+        }
+        window.openFile(path);
+    }
+    window.show();
+    return app.exec();
+}

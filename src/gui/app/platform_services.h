@@ -1,0 +1,56 @@
+#pragma once
+// The few services of the desktop the window leans on, behind small
+// interfaces so tests can replace them.
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+#include "pending_messages.h"
+
+namespace tavlo {
+
+// Questions, notices and file dialogs.
+class UserPrompts : public MessageSink {
+public:
+    virtual QMessageBox::StandardButton ask(const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons) = 0;
+    virtual QString openFileName(const QString& title, const QString& filter, const QString& folder) = 0;
+    virtual QString saveFileName(const QString& title, const QString& filter, const QString& folder) = 0;
+};
+
+// Hands a file to the desktop's default application.
+class ShellService {
+public:
+    virtual ~ShellService() = default;
+    virtual bool openWithDefaultApplication(const QString& path) = 0;
+};
+
+// Converts an Office file into something the browser shows (PDF).
+class OfficeConverter {
+public:
+    virtual ~OfficeConverter() = default;
+    virtual bool isAvailable() const = 0;
+    // Runs without blocking; done gets the converted file or an error text.
+    using Done = std::function<void(const QString& output, const QString& error)>;
+    virtual void convert(const QString& source, const QString& outputFolder, Done done) = 0;
+};
+
+// Plays an entry's music or video.
+class MediaService {
+public:
+    virtual ~MediaService() = default;
+    virtual void play(const QString& path) = 0;
+    virtual void stop() = 0;
+};
+
+// The real services: message boxes, QDesktopServices, LibreOffice, QtMultimedia.
+struct DesktopServices {
+    std::unique_ptr<UserPrompts> prompts;
+    std::unique_ptr<ShellService> shell;
+    std::unique_ptr<OfficeConverter> office;
+    std::unique_ptr<MediaService> media;
+    static DesktopServices real(QObject* owner);
+};
+
+}  // namespace tavlo

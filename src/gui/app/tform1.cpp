@@ -1,0 +1,675 @@
+#include "tform1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "webfolder/packed_folder.h"
+#include "workspace/journal.h"
+
+namespace tavlo {
+
+namespace {
+
+const QString kProduct = QStringLiteral("Tavlo文书");
+const QString kFilter = QStringLiteral("Tavlo格式文件(*.tdk)|*.tdk");
+const QString kNotice = QStringLiteral("提示");
+constexpr int kClickReleaseMs = 3000;
+
+QString qpath(const fs::path& p) { return QString::fromStdString(pathToUtf8(p)); }
+fs::path fspath(const QString& p) { return pathFromUtf8(p.toStdString()); }
+QString utf8(const std::string& gbkText) { return QString::fromStdString(gbkToUtf8(gbkText)); }
+
+}  // namespace
+
+// What the loading thread hands back.
+struct TForm1::Loaded {
+    std::optional<Document> document;
+    uint8_t code = 0;          // pending message to post when refused
+    bool silent = false;       // refused without a notice
+    bool needsPassword = false;
+    QString title;             // for the password panel
+    QString error;             // unexpected failure text
+};
+
+TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
+    : QMainWindow(parent), m_paths(paths), m_services(services), m_workspace(paths) {
+    setObjectName(QStringLiteral("TForm1"));
+    try {
+        m_workspace.create();
+    } catch (const std::exception&) {
+        // Pages that need files will fail one by one with their own notices.
+    }
+    m_recent = RecentFiles::load(m_paths.recentFilesFile());
+    m_actions = new ActionRegistry(this);
+    m_messages = new PendingMessages(*m_services.prompts, this);
+    m_catalogue = new CatalogueModel(this);
+    buildWindow();
+    wireActions();
+    rebuildRecentMenu();
+
+    m_clickRelease.setSingleShot(true);
+    m_clickRelease.setInterval(kClickReleaseMs);
+    connect(&m_clickRelease, &QTimer::timeout, this, &TForm1::releaseClicks);
+
+    connect(m_messages, &PendingMessages::closeMainWindowRequested, this, &QWidget::close);
+    connect(m_messages, &PendingMessages::shown, this, [this](uint8_t) {
+        if (m_sideTabs->isHidden()) qApp->quit();
+    });
+    m_messages->setDocumentIsRunningProgram([this] { return m_document && m_document->document().embedded(); });
+    updateCaption();
+}
+
+TForm1::~TForm1() {
+    if (m_loader) m_loader->waitForFinished();
+}
+
+void TForm1::buildWindow() {
+    resize(1100, 760);
+    m_actions->buildMenus(menuBar());
+    auto* toolbar = addToolBar(QStringLiteral("main"));
+    toolbar->setObjectName(QStringLiteral("mainToolBar"));
+    toolbar->setMovable(false);
+    for (QAction* a : m_actions->toolbarActions()) {
+        if (a)
+            toolbar->addAction(a);
+        else
+            toolbar->addSeparator();
+    }
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("mainSplitter"));
+
+    m_sideTabs = new QTabWidget(splitter);
+    m_sideTabs->setObjectName(QStringLiteral("PageControl1"));
+    m_tree = new QTreeView(m_sideTabs);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setModel(m_catalogue);
+    m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setCursor(Qt::PointingHandCursor);
+    m_sideTabs->addTab(m_tree, QStringLiteral("目录"));
+    // Filled by their own commands later.
+    m_sideTabs->addTab(new QWidget(m_sideTabs), QStringLiteral("搜索"));
+    m_sideTabs->addTab(new QWidget(m_sideTabs), QStringLiteral("书签"));
+    m_sideTabs->addTab(new QWidget(m_sideTabs), QStringLiteral("索引"));
+
+    auto* pageArea = new QWidget(splitter);
+    auto* pageLayout = new QVBoxLayout(pageArea);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_location = new QLabel(pageArea);
+    m_location->setObjectName(QStringLiteral("locationLabel"));
+    m_location->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_location->setContentsMargins(4, 3, 4, 3);
+    pageLayout->addWidget(m_location);
+
+    m_pageStack = new QStackedWidget(pageArea);
+    m_richEdit = new QTextEdit(m_pageStack);
+    m_richEdit->setObjectName(QStringLiteral("RichEdit1"));
+    m_browser = new BrowserPane(m_pageStack);
+    m_pageStack->addWidget(m_richEdit);
+    m_pageStack->addWidget(m_browser);
+
+    // Panel2: the open-password panel.
+    m_passwordPanel = new QWidget(m_pageStack);
+    m_passwordPanel->setObjectName(QStringLiteral("Panel2"));
+    auto* pw = new QVBoxLayout(m_passwordPanel);
+    pw->addStretch();
+    m_passwordCaption = new QLabel(m_passwordPanel);
+    m_passwordCaption->setObjectName(QStringLiteral("Label3"));
+    m_passwordCaption->setAlignment(Qt::AlignCenter);
+    QFont big = m_passwordCaption->font();
+    big.setPointSize(big.pointSize() + 4);
+    m_passwordCaption->setFont(big);
+    pw->addWidget(m_passwordCaption);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(new QLabel(QStringLiteral("密码："), m_passwordPanel));
+    m_passwordEdit = new QLineEdit(m_passwordPanel);
+    m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordEdit->setMaxLength(10);
+    row->addWidget(m_passwordEdit);
+    auto* ok = new QPushButton(QStringLiteral("确定"), m_passwordPanel);
+    ok->setObjectName(QStringLiteral("passwordOk"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), m_passwordPanel);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addStretch();
+    pw->addLayout(row);
+    pw->addStretch();
+    m_pageStack->addWidget(m_passwordPanel);
+    connect(ok, &QPushButton::clicked, this, &TForm1::onPasswordEntered);
+    connect(m_passwordEdit, &QLineEdit::returnPressed, this, &TForm1::onPasswordEntered);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        m_passwordEdit->clear();
+        m_pageStack->setCurrentWidget(m_richEdit);
+        m_pendingPath.clear();
+    });
+
+    pageLayout->addWidget(m_pageStack, 1);
+    splitter->addWidget(m_sideTabs);
+    splitter->addWidget(pageArea);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 840});
+    setCentralWidget(splitter);
+
+    m_progress = new QLabel(this);
+    statusBar()->addPermanentWidget(m_progress);
+
+    PageViewHost host;
+    host.richEdit = m_richEdit;
+    host.browser = m_browser;
+    host.shell = m_services.shell;
+    host.office = m_services.office;
+    host.prompts = m_services.prompts;
+    host.extracted = &m_extracted;
+    host.counters = &m_counters;
+    host.showWidget = [this](bool richText) {
+        m_pageStack->setCurrentWidget(richText ? static_cast<QWidget*>(m_richEdit) : m_browser);
+    };
+    host.progress = [this](const QString& text) { m_progress->setText(text); };
+    m_views = makePageViews(host);
+
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (m_selecting) return;
+                const int entry = CatalogueModel::entryOf(current);
+                if (entry >= 0) selectEntry(entry);
+            });
+    connect(m_browser, &BrowserPane::pageLoaded, this, [this](const QString& file, bool) {
+        releaseClicks();
+        // The page shown before is no longer needed in the run folder.
+        if (!m_previousFile.isEmpty() && m_previousFile != file && m_document) {
+            const QString run = qpath(m_document->run().dir);
+            const QFileInfo prev(m_previousFile);
+            const QString suffix = prev.suffix().toLower();
+            if (m_previousFile.startsWith(run) && suffix != QLatin1String("chm") &&
+                suffix != QLatin1String("pdf") && prev.fileName() != QLatin1String("htmblank.htm")) {
+                QFile::remove(m_previousFile);
+            }
+        }
+        m_previousFile = file;
+    });
+}
+
+void TForm1::wireActions() {
+    auto on = [this](const char* id, auto slot) { connect(m_actions->action(QString::fromLatin1(id)), &QAction::triggered, this, slot); };
+    on(act::Open, [this] {
+        const QString path = m_services.prompts->openFileName(QStringLiteral("打开文件"), kFilter, QString());
+        if (!path.isEmpty()) openFile(path);
+    });
+    on(act::New, [this] { newDocument(); });
+    on(act::Save, [this] { save(); });
+    on(act::SaveAs, [this] { saveAs(); });
+    on(act::Exit, [this] { close(); });
+    on(act::ClearRecent, [this] { clearRecent(); });
+    on(act::Back, [this] { goBack(); });
+    on(act::Forward, [this] { goForward(); });
+    on(act::FontLarger, [this] { m_browser->setTextSize(3); });
+    on(act::FontMedium, [this] { m_browser->setTextSize(2); });
+    on(act::FontSmaller, [this] { m_browser->setTextSize(1); });
+    on(act::FontSmallest, [this] { m_browser->setTextSize(0); });
+    on(act::ZoomIn, [this] { m_browser->zoomPicture(PictureZoom::Enlarge); });
+    on(act::ZoomOut, [this] { m_browser->zoomPicture(PictureZoom::Reduce); });
+    on(act::ZoomFit, [this] { m_browser->zoomPicture(PictureZoom::Fit); });
+    on(act::WordWrap, [this](bool on) {
+        m_richEdit->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    });
+    on(act::EnterModifyPassword, [this] {
+        if (!m_document || !m_document->readOnly()) return;
+        showPasswordPanel(m_document->title() + QStringLiteral("-修改文书"));
+    });
+    on("page.undo", [this] { m_richEdit->undo(); });
+    on("page.cut", [this] { m_richEdit->cut(); });
+    on("page.copy", [this] { m_richEdit->copy(); });
+    on("page.paste", [this] { m_richEdit->paste(); });
+    on("page.selectAll", [this] { m_richEdit->selectAll(); });
+    on("ml.expandAll", [this] { m_tree->expandAll(); });
+    on("ml.collapseAll", [this] { m_tree->collapseAll(); });
+}
+
+// ---- opening ----
+
+bool TForm1::leaveDocument(const QString& question) {
+    if (!m_document || m_document->entryCount() == 0 || !m_document->isChanged()) return true;
+    const auto answer = m_services.prompts->ask(kNotice, question,
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Yes) return save();
+    return true;
+}
+
+void TForm1::openFile(const QString& path) {
+    if (m_loading) return;
+    if (!leaveDocument(QStringLiteral("文件已修改，是否保存?"))) return;
+    OpenOptions options;
+    try {
+        options = detectDocument(fspath(path));
+    } catch (const TavloError& e) {
+        m_messages->post(e.code() != MessageCode::None ? e.code() : MessageCode::BadFormat);
+        return;
+    } catch (const std::exception&) {
+        m_messages->post(MessageCode::BadFormat);
+        return;
+    }
+    startLoading(path, options);
+}
+
+void TForm1::startLoading(const QString& path, const OpenOptions& options) {
+    m_loading = true;
+    m_pendingPath = path;
+    m_pendingOptions = options;
+    m_progress->setText(QStringLiteral("正在打开 ") + QFileInfo(path).fileName() + QStringLiteral("..."));
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (!m_loader) {
+        m_loader = new QFutureWatcher<std::shared_ptr<Loaded>>(this);
+        connect(m_loader, &QFutureWatcherBase::finished, this, &TForm1::finishLoading);
+    }
+    const fs::path file = fspath(path);
+    m_loader->setFuture(QtConcurrent::run([file, options]() {
+        auto result = std::make_shared<Loaded>();
+        try {
+            result->document = openDocument(file, options);
+        } catch (const OpenRefused& e) {
+            if (e.code() == MessageCode::WrongOpenPassword && !options.password) {
+                result->needsPassword = true;
+                try {
+                    // Only the title is wanted for the panel's caption.
+                    result->title = utf8(loadDocument(file, options).title());
+                } catch (const std::exception&) {
+                }
+            } else if (e.check() == HeaderCheck::Silent) {
+                result->silent = true;
+            } else {
+                result->code = static_cast<uint8_t>(e.code());
+            }
+        } catch (const TavloError& e) {
+            result->code = static_cast<uint8_t>(e.code() != MessageCode::None ? e.code() : MessageCode::BadFormat);
+            result->error = QString::fromStdString(e.what());
+        } catch (const std::exception& e) {
+            result->code = static_cast<uint8_t>(MessageCode::BadFormat);
+            result->error = QString::fromStdString(e.what());
+        }
+        return result;
+    }));
+}
+
+void TForm1::finishLoading() {
+    QApplication::restoreOverrideCursor();
+    m_progress->clear();
+    m_loading = false;
+    std::shared_ptr<Loaded> result = m_loader->result();
+    if (result->needsPassword) {
+        const bool fromProgram = m_pendingOptions.origin == DocumentOrigin::ExecutableMain;
+        showPasswordPanel((fromProgram ? QStringLiteral("打开-") : QStringLiteral("打开")) + result->title);
+        return;
+    }
+    if (!result->document) {
+        if (m_pendingOptions.password) {
+            // A wrong password typed in the panel.
+            const bool fromProgram = m_pendingOptions.origin == DocumentOrigin::ExecutableMain;
+            m_pageStack->setCurrentWidget(m_richEdit);
+            m_messages->post(fromProgram ? static_cast<uint8_t>(MessageCode::WrongOpenPassword) : 0);
+        } else if (!result->silent) {
+            m_messages->post(result->code);
+        }
+        m_pendingPath.clear();
+        return;
+    }
+    installDocument(std::move(*result->document));
+}
+
+void TForm1::showPasswordPanel(const QString& caption) {
+    m_passwordCaption->setText(caption);
+    m_passwordEdit->clear();
+    m_pageStack->setCurrentWidget(m_passwordPanel);
+    m_passwordEdit->setFocus();
+}
+
+void TForm1::onPasswordEntered() {
+    const std::string typed = utf8ToGbk(m_passwordEdit->text().toStdString());
+    m_passwordEdit->clear();
+    if (m_passwordCaption->text().endsWith(QStringLiteral("-修改文书"))) {
+        m_pageStack->setCurrentWidget(m_richEdit);
+        if (m_document && typed == m_document->document().passwords.modify) {
+            m_document->setModifyPasswordGiven(true);
+            m_richEdit->setReadOnly(false);
+            m_messages->post(MessageCode::ModifyAllowed);
+        } else {
+            m_messages->post(static_cast<uint8_t>(0));
+        }
+        return;
+    }
+    if (m_pendingPath.isEmpty()) return;
+    OpenOptions options = m_pendingOptions;
+    options.password = typed;
+    startLoading(m_pendingPath, options);
+}
+
+void TForm1::installDocument(Document document) {
+    const bool fromProgram = document.embedded();
+    // The previous document's scratch files go before the new run starts.
+    m_workspace.removeRunFiles();
+    RunDirectory run;
+    try {
+        run = document.openingMode == OpeningMode::Browse
+                  ? [&] {
+                        std::mt19937 random(std::random_device{}());
+                        return m_workspace.relocateForBrowsing(RunTime::now(), random).run;
+                    }()
+                  : m_workspace.openRunDirectory(RunTime::now());
+    } catch (const std::exception&) {
+        m_workspace.markError();
+    }
+    m_document = std::make_unique<OpenDocument>(std::move(document), run);
+    const QString path = m_pendingPath;
+    m_pendingPath.clear();
+    if (fromProgram) {
+        m_document->setState(ChangeState::UntitledUnchanged);
+    } else {
+        m_document->setState(ChangeState::Unchanged);
+        m_recent.put(path.toStdString(), true);
+        rebuildRecentMenu();
+    }
+    if (!run.name.empty() && m_document->document().openingMode == OpeningMode::Normal) {
+        Journal journal(m_paths.journalFile());
+        journal.append(run.dir, QCoreApplication::applicationPid(), 1, localToday());
+    }
+    m_counters = {};
+    m_previousFile.clear();
+    m_selecting = true;
+    m_catalogue->setTree(m_document->document().catalogue);
+    m_tree->expandToDepth(0);
+    m_selecting = false;
+    m_richEdit->setReadOnly(m_document->readOnly());
+    updateCaption();
+    m_currentEntry = -1;
+    m_history.reset();
+    if (m_document->entryCount() > 0) {
+        m_history.reset(0);
+        showEntry(0);
+    } else {
+        showBlankPage();
+    }
+    Q_EMIT documentOpened();
+}
+
+void TForm1::newDocument() {
+    QString name = m_document ? m_document->path() : QString();
+    if (name.isEmpty()) name = QStringLiteral("无标题");
+    if (!leaveDocument(QStringLiteral("文件“") + name + QStringLiteral("”已修改，是否保存?"))) return;
+    m_services.media->stop();
+    m_workspace.removeRunFiles();
+    m_document.reset();
+    m_selecting = true;
+    m_catalogue->setTree(CatalogueTree());
+    m_selecting = false;
+    m_currentEntry = -1;
+    m_history.reset();
+    m_richEdit->clear();
+    m_richEdit->setReadOnly(false);
+    m_pageStack->setCurrentWidget(m_richEdit);
+    m_location->clear();
+    updateCaption();
+}
+
+void TForm1::selectEntryByName(const QString& title) {
+    if (const auto entry = m_catalogue->findByName(title)) selectEntry(*entry);
+    raise();
+    activateWindow();
+}
+
+// ---- pages ----
+
+void TForm1::selectEntry(int index) {
+    if (!m_document || index < 0 || index >= m_document->entryCount()) return;
+    if (m_clickRelease.isActive() && index != m_currentEntry) {
+        // A page is still loading: the catalogue goes back to it.
+        m_selecting = true;
+        m_tree->setCurrentIndex(m_catalogue->indexOfEntry(m_currentEntry));
+        m_selecting = false;
+        return;
+    }
+    if (index == m_currentEntry) return;
+    showEntry(index);
+    m_history.push(index);
+}
+
+PageContext TForm1::pageContext() const {
+    PageContext ctx;
+    const Document& doc = m_document->document();
+    ctx.runFolder = qpath(m_document->run().dir) + QLatin1Char('/');
+    ctx.workspaceRoot = qpath(m_workspace.root());
+    if (doc.backgroundPicture.present()) {
+        static const char* ext[] = {"", ".bmp", ".jpg", ".gif"};
+        const uint8_t f = doc.backgroundPicture.format;
+        if (f >= 1 && f <= 3) ctx.backgroundExtension = QString::fromLatin1(ext[f]);
+    }
+    ctx.readingMode = m_document->readOnly();
+    ctx.autoScroll = doc.extension.doubleClickAutoScroll();
+    ctx.scrollSpeed = doc.extension.autoScrollSpeed();
+    ctx.copyForbidden = doc.copyForbidden;
+    ctx.versionText = QString::fromStdString(doc.version);
+    ctx.unpackFolder = [](const QByteArray& packed, const QString& folder) -> QString {
+        try {
+            const UnpackResult r = tavlo::unpackFolder(
+                ByteView(reinterpret_cast<const uint8_t*>(packed.constData()), static_cast<size_t>(packed.size())),
+                fspath(folder));
+            return qpath(r.pagePath);
+        } catch (const std::exception&) {
+            return {};
+        }
+    };
+    return ctx;
+}
+
+void TForm1::showBlankPage() {
+    if (!m_document) return;
+    PageData none;
+    m_views.back()->show(none, pageContext());
+}
+
+void TForm1::showEntry(int index) {
+    if (!m_document || index < 0 || index >= m_document->entryCount()) return;
+    const CatalogueEntry& entry = m_document->document().entries[static_cast<size_t>(index)];
+    m_currentEntry = index;
+    m_selecting = true;
+    m_tree->setCurrentIndex(m_catalogue->indexOfEntry(index));
+    m_selecting = false;
+    m_location->setText(QStringLiteral("  当前目录：") + m_catalogue->path(index));
+    if (entry.pageLength == 0) {
+        m_richEdit->clear();
+        showBlankPage();
+        Q_EMIT pageShown(index);
+        return;
+    }
+    if (!isKnownPageKind(entry.pageKind)) {
+        m_services.prompts->showNotice(kNotice, higherVersionText(QString::fromStdString(m_document->document().version)));
+        return;
+    }
+    blockClicks();
+    PageData page;
+    try {
+        page = m_document->fetchPage(index);
+    } catch (const TavloError& e) {
+        releaseClicks();
+        if (e.code() == MessageCode::DataFileDeleted) {
+            m_messages->post(e.code());
+        } else {
+            m_workspace.markError();
+            m_messages->showError(70, QString::fromStdString(e.what()));
+        }
+        return;
+    } catch (const std::exception& e) {
+        releaseClicks();
+        m_workspace.markError();
+        m_messages->showError(70, QString::fromStdString(e.what()));
+        return;
+    }
+    bool shown = false;
+    for (const auto& view : m_views) {
+        if (view->accepts(page.kind)) {
+            shown = view->show(page, pageContext());
+            break;
+        }
+    }
+    if (!shown || m_pageStack->currentWidget() == m_richEdit) releaseClicks();
+    Q_EMIT pageShown(index);
+}
+
+void TForm1::blockClicks() { m_clickRelease.start(); }
+void TForm1::releaseClicks() { m_clickRelease.stop(); }
+
+void TForm1::goBack() {
+    if (const auto entry = m_history.back()) showEntry(*entry);
+}
+
+void TForm1::goForward() {
+    if (const auto entry = m_history.forward()) showEntry(*entry);
+}
+
+// ---- saving ----
+
+bool TForm1::save() {
+    if (!m_document || m_document->entryCount() == 0) {
+        m_services.prompts->showNotice(kNotice, QStringLiteral("没数据可保存，请先导入数据!"));
+        return false;
+    }
+    if (!m_services.saver || !m_services.saver->available()) {
+        m_services.prompts->showNotice(kNotice, QStringLiteral("保存功能暂不可用：本版本尚不能写入文书。"));
+        return false;
+    }
+    QString path = m_document->path();
+    int mode = 0;
+    if (m_document->state() == ChangeState::UntitledChanged) {
+        path = m_services.prompts->saveFileName(QStringLiteral("保存文件"), kFilter, QString());
+        if (path.isEmpty()) return false;
+    } else if (m_document->state() != ChangeState::Changed) {
+        return true;  // unchanged: nothing is written
+    }
+    const QString error = m_services.saver->save(*m_document, path, mode);
+    if (!error.isEmpty()) {
+        m_services.prompts->showNotice(kNotice, error);
+        return false;
+    }
+    m_recent.put(path.toStdString(), true);
+    rebuildRecentMenu();
+    updateCaption();
+    return true;
+}
+
+bool TForm1::saveAs() {
+    if (!m_document || m_document->entryCount() == 0) {
+        m_services.prompts->showNotice(kNotice, QStringLiteral("没数据可保存!"));
+        return false;
+    }
+    if (!m_services.saver || !m_services.saver->available()) {
+        m_services.prompts->showNotice(kNotice, QStringLiteral("保存功能暂不可用：本版本尚不能写入文书。"));
+        return false;
+    }
+    const QString path = m_services.prompts->saveFileName(QStringLiteral("文件另存为"), kFilter, QString());
+    if (path.isEmpty()) return false;
+    const QString error = m_services.saver->save(*m_document, path, 1);
+    if (!error.isEmpty()) {
+        m_services.prompts->showNotice(kNotice, error);
+        return false;
+    }
+    m_recent.put(path.toStdString(), true);
+    rebuildRecentMenu();
+    updateCaption();
+    return true;
+}
+
+// ---- recent files ----
+
+void TForm1::rebuildRecentMenu() {
+    QMenu* menu = m_actions->submenu(QString::fromLatin1(menu::Recent));
+    if (!menu) return;
+    menu->clear();
+    const auto items = m_recent.menuItems([](const std::string& p) { return fs::exists(pathFromUtf8(p)); });
+    for (const auto& item : items) {
+        const QString path = QString::fromStdString(item.path);
+        QAction* a = menu->addAction(QString::fromStdString(item.caption));
+        connect(a, &QAction::triggered, this, [this, path] { openRecent(path); });
+    }
+    menu->menuAction()->setVisible(!items.empty());
+}
+
+void TForm1::openRecent(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        m_services.prompts->showNotice(kNotice, QStringLiteral("不存在文件 ") + path);
+        m_recent.remove(path.toStdString());
+        rebuildRecentMenu();
+        return;
+    }
+    if (path.endsWith(QLatin1String(".tdk"), Qt::CaseInsensitive))
+        openFile(path);
+    else
+        rebuildRecentMenu();
+}
+
+void TForm1::clearRecent() {
+    if (m_services.prompts->ask(kNotice, QStringLiteral("是否清空打开文书的记录?"), QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    m_recent.clear();
+    try {
+        m_recent.save(m_paths.recentFilesFile());
+    } catch (const std::exception&) {
+    }
+    rebuildRecentMenu();
+}
+
+void TForm1::updateCaption() {
+    if (!m_document || m_document->state() == ChangeState::UntitledUnchanged ||
+        m_document->state() == ChangeState::UntitledChanged)
+        setWindowTitle(kProduct + QStringLiteral("-无标题"));
+    else
+        setWindowTitle(kProduct + QLatin1Char('-') + m_document->path());
+}
+
+// ---- closing ----
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (m_document && m_document->entryCount() > 0 && m_document->isChanged()) {
+        QString name = QFileInfo(m_document->path()).fileName();
+        if (name.isEmpty()) name = QStringLiteral("无标题");
+        const auto answer = m_services.prompts->ask(
+            kNotice, QStringLiteral("文件\"") + name + QStringLiteral("\"已修改，是否保存?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        // A failed save keeps the window, so nothing is lost.
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save())) {
+            event->ignore();
+            return;
+        }
+    }
+    endRun();
+    event->accept();
+}
+
+void TForm1::endRun() {
+    m_services.media->stop();
+    try {
+        m_recent.save(m_paths.recentFilesFile());
+    } catch (const std::exception&) {
+    }
+    m_extracted.removeUnused(m_workspace.root(), [](int64_t owner) { return owner != 0 && processAlive(owner); });
+    Journal journal(m_paths.journalFile());
+    m_workspace.endRun(journal);
+}
+
+}  // namespace tavlo
