@@ -1,0 +1,152 @@
+// Block compression speed: our blocks against plain zlib on pages like the
+// ones documents hold (GBK text in rich-edit RTF markup). Prints the ratios at
+// the end of the run.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "blocks/compressed_block.h"
+#include "common/gbk.h"
+
+namespace tavlo {
+namespace {
+
+// A rich-edit page: every GBK byte escaped as \'xx, paragraphs, some colour runs.
+std::string rtfPage(std::mt19937& rng, size_t textChars) {
+    static const std::string words = utf8ToGbk(
+        "中华文书目录页面内容编辑阅读搜索书签注释附件音乐图片网页压缩数据保存打开文件设置"
+        "我们在这里写下一段说明文字用于测试程序的速度和正确性并且包含常见的汉字与标点，。！？");
+    std::string out =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl{\\f0\\fnil\\fcharset134 "
+        "\\'cb\\'ce\\'cc\\'e5;}}{\\colortbl ;\\red255\\green0\\blue0;\\red2\\green3\\blue253;}\n"
+        "\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs21 ";
+    char esc[8];
+    for (size_t i = 0; i < textChars; ++i) {
+        const size_t w = (rng() % (words.size() / 2)) * 2;
+        for (int k = 0; k < 2; ++k) {
+            std::snprintf(esc, sizeof esc, "\\'%02x", static_cast<uint8_t>(words[w + k]));
+            out += esc;
+        }
+        const auto r = rng() % 100;
+        if (r < 2) out += "\\par\n";
+        else if (r < 3) out += "\\cf1 ";
+        else if (r < 4) out += "\\cf0 ";
+        else if (r < 6) out += std::to_string(rng() % 10000);
+    }
+    return out + "\\par\n}\n";
+}
+
+struct Corpus {
+    std::vector<Bytes> pages;
+    std::vector<Bytes> blocks;
+    size_t rawBytes = 0;
+    Corpus() {
+        std::mt19937 rng(42);
+        for (int i = 0; i < 48; ++i) {
+            const std::string page = rtfPage(rng, 1000 + rng() % 12000);
+            pages.emplace_back(page.begin(), page.end());
+            blocks.push_back(compressItem(pages.back()));
+            rawBytes += page.size();
+        }
+    }
+};
+
+const Corpus& corpus() {
+    static const Corpus c;
+    return c;
+}
+
+void BM_ExpandItem(benchmark::State& state) {
+    const auto& c = corpus();
+    for (auto _ : state)
+        for (const auto& b : c.blocks) benchmark::DoNotOptimize(expandItem(b));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.rawBytes));
+}
+BENCHMARK(BM_ExpandItem)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibUncompress(benchmark::State& state) {
+    const auto& c = corpus();
+    for (auto _ : state) {
+        for (const auto& b : c.blocks) {
+            Bytes out(static_cast<size_t>(readI32(b.data())));
+            uLongf n = out.size();
+            if (uncompress(out.data(), &n, b.data() + 4, b.size() - 4) != Z_OK) state.SkipWithError("inflate");
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.rawBytes));
+}
+BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
+
+void BM_CompressItem(benchmark::State& state) {
+    const auto& c = corpus();
+    for (auto _ : state)
+        for (const auto& p : c.pages) benchmark::DoNotOptimize(compressItem(p, 9));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.rawBytes));
+}
+BENCHMARK(BM_CompressItem)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibCompress9(benchmark::State& state) {
+    const auto& c = corpus();
+    for (auto _ : state) {
+        for (const auto& p : c.pages) {
+            uLongf n = compressBound(p.size());
+            Bytes out(4 + n);
+            compress2(out.data() + 4, &n, p.data(), p.size(), 9);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.rawBytes));
+}
+BENCHMARK(BM_ZlibCompress9)->Unit(benchmark::kMillisecond);
+
+void BM_CompressParallel(benchmark::State& state) {
+    const auto& c = corpus();
+    const std::vector<ByteView> views(c.pages.begin(), c.pages.end());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compressItemsParallel(views, 9, static_cast<unsigned>(state.range(0))));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.rawBytes));
+}
+BENCHMARK(BM_CompressParallel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Remembers each benchmark's time so the ratios can be printed.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+void printRatio(const RatioReporter& rep, const char* label, const std::string& slow, const std::string& fast,
+                double target) {
+    const auto s = rep.times.find(slow), f = rep.times.find(fast);
+    if (s == rep.times.end() || f == rep.times.end() || f->second <= 0) return;
+    const double ratio = s->second / f->second;
+    std::printf("%-44s %6.2fx%s\n", label, ratio,
+                target > 0 ? (ratio >= target ? "  (target met)" : "  (below target)") : "");
+}
+
+}  // namespace
+}  // namespace tavlo
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    tavlo::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios (time of the first / time of the second):\n");
+    tavlo::printRatio(reporter, "decode: zlib uncompress / expandItem (>=2.5)", "BM_ZlibUncompress",
+                      "BM_ExpandItem", 2.5);
+    tavlo::printRatio(reporter, "compress level 9: zlib / compressItem", "BM_ZlibCompress9", "BM_CompressItem",
+                      0);
+    tavlo::printRatio(reporter, "parallel compress: 1 thread / 2 threads", "BM_CompressParallel/1/real_time",
+                      "BM_CompressParallel/2/real_time", 0);
+    benchmark::Shutdown();
+    return 0;
+}
