@@ -119,15 +119,20 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration) {
+                realTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+                cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            }
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> realTimes, cpuTimes;
 };
 
-void printRatio(const RatioReporter& rep, const char* label, const std::string& slow, const std::string& fast,
-                double target) {
-    const auto s = rep.times.find(slow), f = rep.times.find(fast);
-    if (s == rep.times.end() || f == rep.times.end() || f->second <= 0) return;
+// Single-threaded work compares CPU time (steady on a busy machine); the
+// parallel comparison needs wall time.
+void printRatio(const std::map<std::string, double>& times, const char* label, const std::string& slow,
+                const std::string& fast, double target) {
+    const auto s = times.find(slow), f = times.find(fast);
+    if (s == times.end() || f == times.end() || f->second <= 0) return;
     const double ratio = s->second / f->second;
     std::printf("%-44s %6.2fx%s\n", label, ratio,
                 target > 0 ? (ratio >= target ? "  (target met)" : "  (below target)") : "");
@@ -140,12 +145,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     tavlo::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time of the first / time of the second):\n");
-    tavlo::printRatio(reporter, "decode: zlib uncompress / expandItem (>=2.5)", "BM_ZlibUncompress",
+    std::printf("\nRatios (time of the first / time of the second; CPU time, wall time for threads):\n");
+    tavlo::printRatio(reporter.cpuTimes, "decode: zlib uncompress / expandItem (>=2.5)", "BM_ZlibUncompress",
                       "BM_ExpandItem", 2.5);
-    tavlo::printRatio(reporter, "compress level 9: zlib / compressItem", "BM_ZlibCompress9", "BM_CompressItem",
+    tavlo::printRatio(reporter.cpuTimes, "compress level 9: zlib / compressItem", "BM_ZlibCompress9", "BM_CompressItem",
                       0);
-    tavlo::printRatio(reporter, "parallel compress: 1 thread / 2 threads", "BM_CompressParallel/1/real_time",
+    tavlo::printRatio(reporter.realTimes, "parallel compress: 1 thread / 2 threads", "BM_CompressParallel/1/real_time",
                       "BM_CompressParallel/2/real_time", 0);
     benchmark::Shutdown();
     return 0;
