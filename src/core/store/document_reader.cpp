@@ -1,0 +1,310 @@
+#include "store/document_reader.h"
+
+#include <algorithm>
+
+#include "blocks/compressed_block.h"
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "document/checksum.h"
+#include "document/password_slot.h"
+#include "document/scrambling.h"
+#include "document/version.h"
+#include "package/slot_table.h"
+#include "store/bounded_file.h"
+
+namespace tavlo {
+
+namespace {
+
+constexpr std::string_view kRewriteVersion = "2.2";
+
+uint64_t documentEnd(const BoundedFile& file, const OpenOptions& options) {
+    return options.length == 0 ? file.fileSize() : options.base + options.length;
+}
+
+DocumentHeader readHeader(BoundedFile& file, const OpenOptions& options) {
+    DocumentHeader header;
+    file.readInto(options.base, header.data(), DocumentHeader::kSize, "the document header");
+    return header;
+}
+
+// The checksum over the document's own extent. Upgrade files carry it plus one.
+ChecksumResult verifyChecksum(BoundedFile& file, const OpenOptions& options) {
+    const uint64_t size = file.end() - file.begin();
+    if (size < kChecksumMinimumSize) return ChecksumResult::Invalid;
+    const uint64_t covered = checksumCoveredLength(size);
+    Bytes bytes;
+    try {
+        bytes = file.read(file.begin(), covered, "the checksum range");
+    } catch (const TavloError&) {
+        return ChecksumResult::Error;
+    }
+    if (options.origin == DocumentOrigin::UpgradeFile && bytes.size() >= DocumentHeader::kChecksumOffset + 4)
+        writeI32(&bytes[DocumentHeader::kChecksumOffset], readI32(&bytes[DocumentHeader::kChecksumOffset]) - 1);
+    return verifyDocumentChecksum(ByteView(bytes));
+}
+
+bool markerAccepted(const DocumentHeader& header, const OpenOptions& options) {
+    if (options.origin == DocumentOrigin::UpgradeFile) return header.isUpgradeFile();
+    return header.markerAccepted();
+}
+
+// The old-header rewrite: version "2.2", fresh header sum, checksum zero (restamped).
+void rewriteOldHeader(DocumentHeader& header) {
+    header.setVersion(kRewriteVersion);
+    header.updateHeaderSum();
+    header.setChecksum(0);
+}
+
+[[noreturn]] void refuse(HeaderCheck check) {
+    switch (check) {
+    case HeaderCheck::Tampered:
+        throw OpenRefused("the document was altered (checksum or header sum)", MessageCode::Tampered, check);
+    case HeaderCheck::BadFormat:
+        throw OpenRefused("not a document (format marker)", MessageCode::BadFormat, check);
+    default:
+        throw OpenRefused("the document checksum could not be read or written", MessageCode::None, check);
+    }
+}
+
+void normaliseEntry(CatalogueEntry& e, std::string_view version) {
+    e.source = 0;
+    e.attachmentsChanged = 0;
+    e.displayFlags = e.displayFlags >= 10 ? 10 : 0;
+    if (versionOlder(version, "1.5")) e.linkLength = 0;
+    if (versionOlder(version, "4.8")) e.pageKind = 0;
+    if (versionOlder(version, "5.0.6")) e.storage = 0;
+    if (versionOlder(version, "5.1.5")) e.noCopy = 0;
+}
+
+uint64_t sectionSize(int32_t size, const char* what) {
+    if (size < 0) throw FormatError(std::string(what) + " has a negative size");
+    return static_cast<uint64_t>(size);
+}
+
+Bytes expandSection(BoundedFile& file, uint64_t position, uint64_t size, const std::string& what) {
+    const Bytes block = file.read(position, size, what);
+    try {
+        return expandItem(block);
+    } catch (const FormatError& e) {
+        throw FormatError(what + " is damaged: " + e.what());
+    }
+}
+
+}  // namespace
+
+HeaderCheck checkDocument(const fs::path& path, const OpenOptions& options) {
+    BoundedFile file(path, options.base, options.length == 0 ? 0 : options.base + options.length);
+    DocumentHeader header = readHeader(file, options);
+    bool checksumFresh = false;
+    if (versionOlder(header.version(), kRewriteVersion) && options.origin != DocumentOrigin::UpgradeFile) {
+        rewriteOldHeader(header);
+        if (options.oldHeader == OldHeaderPolicy::RewriteFile && !options.runningProgram &&
+            options.origin == DocumentOrigin::File) {
+            Bytes image(header.image().begin(), header.image().end());
+            {
+                std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+                if (!out) return HeaderCheck::Silent;
+                out.seekp(static_cast<std::streamoff>(options.base));
+                out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+                if (!out) return HeaderCheck::Silent;
+            }
+            if (stampDocumentChecksum(path, options.base) == ChecksumResult::Error) return HeaderCheck::Silent;
+        }
+        checksumFresh = true;
+    }
+    if (!options.runningProgram && !checksumFresh) {
+        const ChecksumResult result = verifyChecksum(file, options);
+        if (result == ChecksumResult::Error) return HeaderCheck::Silent;
+        if (result == ChecksumResult::Invalid) return HeaderCheck::Tampered;
+    }
+    if (!options.runningProgram && !markerAccepted(header, options)) return HeaderCheck::BadFormat;
+    if (!header.headerSumValid()) return HeaderCheck::Tampered;
+    return HeaderCheck::Ok;
+}
+
+Document openDocument(const fs::path& path, const OpenOptions& options) {
+    const HeaderCheck check = checkDocument(path, options);
+    if (check != HeaderCheck::Ok) refuse(check);
+    Document doc = loadDocument(path, options);
+    if (!doc.passwords.open.empty() && (!options.password || *options.password != doc.passwords.open))
+        throw OpenRefused("wrong open password", MessageCode::WrongOpenPassword, HeaderCheck::Ok);
+    return doc;
+}
+
+Document loadDocument(const fs::path& path, const OpenOptions& options) {
+    BoundedFile file(path, options.base, options.length == 0 ? 0 : options.base + options.length);
+    Document doc;
+    doc.path = path;
+    doc.origin = options.origin;
+    doc.bases.document = options.base;
+    doc.bases.documentEnd = documentEnd(file, options);
+
+    // Header and its version rules.
+    doc.header = readHeader(file, options);
+    if (versionOlder(doc.header.version(), kRewriteVersion)) rewriteOldHeader(doc.header);
+    doc.version = doc.header.version();
+    const std::string& v = doc.version;
+    doc.header.applyReadVersionRules(v);
+    doc.passwords.open = tdkmeji(doc.header, 1);
+    doc.passwords.modify = tdkmeji(doc.header, 2);
+    doc.copyForbidden = doc.header.copyMode() == CopyMode::Forbidden;
+    doc.openingMode = doc.header.openingMode().value_or(OpeningMode::Normal);
+
+    // Description.
+    uint64_t pos = options.base + DocumentHeader::kSize;
+    doc.bases.description = pos;
+    const uint64_t descriptionSize = sectionSize(doc.header.descriptionSize(), "the description");
+    doc.description = file.read(pos, descriptionSize, "the description");
+    unscrambleDescription(doc.description, doc.header.scrambleKey());
+    pos += descriptionSize;
+
+    // Entry records.
+    doc.bases.entryRecords = pos;
+    doc.storedEntryCount = doc.header.entryCount();
+    if (doc.storedEntryCount < 0) throw FormatError("the entry count is negative");
+    const size_t recordSize = versionOlder(v, "5.0") ? CatalogueEntry::kOldImageSize : CatalogueEntry::kImageSize;
+    const auto count = static_cast<uint64_t>(doc.storedEntryCount);
+    file.require(pos, count * recordSize, "the entry records");
+    const Bytes records = file.read(pos, count * recordSize, "the entry records");
+    doc.entries.reserve(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* r = records.data() + i * recordSize;
+        CatalogueEntry e = recordSize == CatalogueEntry::kImageSize ? CatalogueEntry::fromImage(r)
+                                                                    : CatalogueEntry::fromOldImage(r);
+        normaliseEntry(e, v);
+        doc.entries.push_back(e);
+    }
+    pos += count * recordSize;
+
+    // Catalogue text: compressed, or plain bytes minus the key up to "5.0.5".
+    doc.bases.catalogueText = pos;
+    const uint64_t catalogueSize = sectionSize(doc.header.catalogueTextSize(), "the catalogue text");
+    std::string treeText;
+    if (catalogueSize > 0) {
+        if (versionUpTo(v, "5.0.5")) {
+            Bytes plain = file.read(pos, catalogueSize, "the catalogue text");
+            unscrambleDescription(plain, doc.header.scrambleKey());
+            treeText = toString(plain);
+        } else {
+            treeText = toString(expandSection(file, pos, catalogueSize, "the catalogue text"));
+        }
+    }
+    doc.catalogue = CatalogueTree::fromTreeText(treeText);
+    // The catalogue decides the node count; records follow it (missing ones are empty).
+    doc.entries.resize(doc.catalogue.size());
+    pos += catalogueSize;
+
+    // Page and link sections, extension block.
+    doc.bases.page = pos;
+    const uint64_t pageSize = sectionSize(doc.header.pageSectionSize(), "the page section");
+    file.require(pos, pageSize, "the page section");
+    doc.bases.link = pos + pageSize;
+    const uint64_t linkSize = sectionSize(doc.header.linkSectionSize(), "the link section");
+    file.require(doc.bases.link, linkSize, "the link section");
+    doc.bases.extension = doc.bases.link + linkSize;
+    ExtensionBlock::Image image;
+    file.readInto(doc.bases.extension, image.data(), ExtensionBlock::kSize, "the extension block");
+    doc.extension = ExtensionBlock(image);
+    ExtensionBlock& x = doc.extension;
+    x.applyReadVersionRules(v);
+    if (x.identity().size() != 11 || versionOlder(v, "4.9.7")) {
+        x.setIdentity(documentIdentityNow());
+        doc.identityRenewed = true;
+    }
+    doc.identity = x.identity();
+    if (x.hasUpgradePassword(v)) doc.passwords.upgrade = x.upgradePassword();
+    for (int code = 1; code <= kMenuCodeCount; ++code) doc.hiddenMenus[code - 1] = x.isMenuHidden(code, v);
+
+    // Sections after the extension block.
+    const uint64_t extensionEnd = doc.bases.extension + ExtensionBlock::kSize;
+    pos = extensionEnd;
+    if (versionNewer(v, "4.9.5") && x.coverSize() > 0) {
+        const uint64_t size = sectionSize(x.coverSize(), "the cover");
+        doc.cover.bytes = expandSection(file, pos, size, "the cover");
+        doc.cover.type = versionOlder(v, "5.2.0") || x.coverType() != 2 ? CoverType::Picture : CoverType::Text;
+        doc.cover.pictureFormat = x.coverPictureFormat();
+        pos += size;
+    }
+    if (versionNewer(v, "4.9.6") && x.notesTextSize() > 0) {
+        const uint64_t size = sectionSize(x.notesTextSize(), "the notes text");
+        doc.notesText = versionUpTo(v, "5.0.5") ? toString(file.read(pos, size, "the notes text"))
+                                                : toString(expandSection(file, pos, size, "the notes text"));
+        pos += size;
+    }
+    if (x.titleBarPictureSize() > 0) {
+        const uint64_t size = sectionSize(x.titleBarPictureSize(), "the title-bar picture");
+        doc.titleBarPicture.bytes = expandSection(file, pos, size, "the title-bar picture");
+        doc.titleBarPicture.format = x.titleBarPictureFormat();
+        pos += size;
+    }
+    doc.bases.music = pos;
+    if (versionNewer(v, "4.9.9")) {
+        const uint64_t before = sectionSize(x.bytesBeforeMusic(), "the music section position");
+        file.require(extensionEnd, before, "the music section");
+        doc.bases.music = extensionEnd + before;
+    }
+    const uint64_t musicSize = sectionSize(x.musicSectionSize(), "the music section");
+    file.require(doc.bases.music, musicSize, "the music section");
+    pos = doc.bases.music + musicSize;
+    if (x.backgroundPictureSize() > 0) {
+        const uint64_t size = sectionSize(x.backgroundPictureSize(), "the background picture");
+        doc.backgroundPicture.bytes = expandSection(file, pos, size, "the background picture");
+        doc.backgroundPicture.format = x.backgroundPictureFormat();
+        pos += size;
+    }
+    if (!versionOlder(v, "5.2.0")) {
+        const uint64_t size = sectionSize(x.linkAddressListLength(), "the link address list");
+        file.require(pos, size, "the link address list");
+        // Longer lists are ignored, but their bytes are still skipped.
+        if (size <= static_cast<uint64_t>(ExtensionBlock::kMaxLinkAddressListLength)) {
+            Bytes list = file.read(pos, size, "the link address list");
+            unscrambleLinkAddressList(list);
+            doc.linkAddressList = toString(list);
+        }
+        pos += size;
+    }
+    if (versionNewer(v, "5.1.9")) {
+        doc.defaultFormatting = file.read(pos, kDefaultFormattingSize, "the default page formatting");
+        pos += kDefaultFormattingSize;
+    }
+    if (versionNewer(v, "5.2.5.9") && x.webFolderSize() > 0) {
+        const uint64_t size = sectionSize(x.webFolderSize(), "the web folder");
+        file.require(pos, size, "the web folder");
+        if (size > 4) doc.webFolder = {pos + 4, size - 4};
+        pos += size;
+    }
+    doc.bases.attachmentRecords = pos;
+    const int32_t dataPosition = x.attachmentDataPosition();
+    doc.bases.attachmentData = dataPosition > 0 ? options.base + static_cast<uint64_t>(dataPosition) : pos;
+    return doc;
+}
+
+OpenOptions detectDocument(const fs::path& path, bool helpDocument) {
+    OpenOptions options;
+    if (helpDocument) {
+        const auto found = locateEmbeddedDocument(path, kHelpDocumentSlot);
+        if (!found) throw FormatError("帮助文件已损坏!");
+        options.base = found->start;
+        options.length = found->length;
+        options.origin = DocumentOrigin::ExecutableHelp;
+        return options;
+    }
+    const uint64_t size = fileSize(path);
+    if (size >= DocumentHeader::kSize) {
+        const DocumentHeader header = DocumentHeader::fromBytes(readFileRange(path, 0, DocumentHeader::kSize));
+        if (header.isUpgradeFile()) {
+            options.origin = DocumentOrigin::UpgradeFile;
+            return options;
+        }
+        if (header.markerAccepted()) return options;
+    }
+    if (const auto found = locateEmbeddedDocument(path, kMainDocumentSlot)) {
+        options.base = found->start;
+        options.length = found->length;
+        options.origin = DocumentOrigin::ExecutableMain;
+    }
+    return options;
+}
+
+}  // namespace tavlo
