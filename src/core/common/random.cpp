@@ -14,9 +14,13 @@ int draw(std::mt19937& engine, int lo, int hi) {
 
 SystemRandom::SystemRandom() : m_engine(std::random_device{}()) {}
 
-int SystemRandom::between(int lo, int hi) { return draw(m_engine, lo, hi); }
+int SystemRandom::between(int lo, int hi) {
+    return draw(m_engine, lo, hi);
+}
 
-int SeededRandom::between(int lo, int hi) { return draw(m_engine, lo, hi); }
+int SeededRandom::between(int lo, int hi) {
+    return draw(m_engine, lo, hi);
+}
 
 int ScriptedRandom::between(int lo, int hi) {
     if (hi < lo) std::swap(lo, hi);

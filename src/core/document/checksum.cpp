@@ -26,16 +26,22 @@ uint32_t byteSum(const uint8_t* p, size_t n) {
 }
 
 // A document too short to hold the checksum field has no checksum at all.
-bool stampable(uint64_t sizeFromBase) { return sizeFromBase >= kChecksumMinimumSize && sizeFromBase >= kFieldEnd; }
+bool stampable(uint64_t sizeFromBase) {
+    return sizeFromBase >= kChecksumMinimumSize && sizeFromBase >= kFieldEnd;
+}
 
-uint32_t expectedValue(uint32_t t, uint32_t q) { return t - kChecksumBias - q; }
+uint32_t expectedValue(uint32_t t, uint32_t q) {
+    return t - kChecksumBias - q;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File openFile(const fs::path& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
+File openFile(const fs::path& path, const char* mode) {
+    return File(std::fopen(path.c_str(), mode));
+}
 
 bool seekTo(std::FILE* f, uint64_t position) {
     return fseeko(f, static_cast<off_t>(position), SEEK_SET) == 0;
@@ -90,7 +96,7 @@ ChecksumResult verifyDocumentChecksum(ByteView fromBase) {
     if (!stampable(fromBase.size())) return ChecksumResult::Invalid;
     const uint32_t stored = readU32(fromBase.data() + kFieldOffset);
     return stored == static_cast<uint32_t>(computeDocumentChecksum(fromBase)) ? ChecksumResult::Valid
-                                                                               : ChecksumResult::Invalid;
+                                                                              : ChecksumResult::Invalid;
 }
 
 ChecksumResult stampDocumentChecksum(Bytes& fromBase) {
@@ -108,7 +114,8 @@ ChecksumResult verifyDocumentChecksum(const fs::path& path, uint64_t base) {
     uint32_t t = 0;
     uint8_t field[4];
     if (!sumFile(f.get(), base, checksumCoveredLength(size), t, field)) return ChecksumResult::Error;
-    return readU32(field) == expectedValue(t, byteSum(field, 4)) ? ChecksumResult::Valid : ChecksumResult::Invalid;
+    return readU32(field) == expectedValue(t, byteSum(field, 4)) ? ChecksumResult::Valid
+                                                                 : ChecksumResult::Invalid;
 }
 
 ChecksumResult stampDocumentChecksum(const fs::path& path, uint64_t base) {

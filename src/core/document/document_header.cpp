@@ -34,11 +34,15 @@ std::string DocumentHeader::welcomeText() const {
 void DocumentHeader::setWelcomeText(std::string_view gbk) {
     writeShortString(m_image.data() + kWelcomeText, kWelcomeTextCapacity, gbk);
 }
-std::string DocumentHeader::version() const { return readShortString(m_image.data() + kVersion, kVersionCapacity); }
+std::string DocumentHeader::version() const {
+    return readShortString(m_image.data() + kVersion, kVersionCapacity);
+}
 void DocumentHeader::setVersion(std::string_view version) {
     writeShortString(m_image.data() + kVersion, kVersionCapacity, version);
 }
-std::string DocumentHeader::author() const { return readShortString(m_image.data() + kAuthor, kAuthorCapacity); }
+std::string DocumentHeader::author() const {
+    return readShortString(m_image.data() + kAuthor, kAuthorCapacity);
+}
 void DocumentHeader::setAuthor(std::string_view gbk) {
     writeShortString(m_image.data() + kAuthor, kAuthorCapacity, gbk);
 }
@@ -48,7 +52,9 @@ std::string DocumentHeader::saveDate() const {
 void DocumentHeader::setSaveDate(std::string_view date) {
     writeShortString(m_image.data() + kSaveDate, kSaveDateCapacity, date);
 }
-std::string DocumentHeader::marker() const { return readShortString(m_image.data() + kMarker, kMarkerCapacity); }
+std::string DocumentHeader::marker() const {
+    return readShortString(m_image.data() + kMarker, kMarkerCapacity);
+}
 void DocumentHeader::setMarker(std::string_view marker) {
     writeShortString(m_image.data() + kMarker, kMarkerCapacity, marker);
 }

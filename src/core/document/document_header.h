@@ -24,8 +24,8 @@ inline constexpr std::string_view kWelcomeTextUtf8 = "欢迎使用Tavlo文书";
 inline constexpr std::string_view kAuthorTextUtf8 = "未知者";
 // The marker this program writes; the siblings below are accepted on reading.
 inline constexpr std::string_view kDocumentMarker = "!!!tdkchina!!!";
-inline constexpr std::array<std::string_view, 4> kAcceptedMarkers = {
-    "!!!tdkchina!!!", "!!!kmrchina!!!", "!!!kzbchina!!!", "!!!kqwchina!!!"};
+inline constexpr std::array<std::string_view, 4> kAcceptedMarkers = {"!!!tdkchina!!!", "!!!kmrchina!!!",
+                                                                     "!!!kzbchina!!!", "!!!kqwchina!!!"};
 // Upgrade files carry the document marker with one more "!".
 inline constexpr std::string_view kUpgradeFileMarker = "!!!tdkchina!!!!";
 

@@ -69,8 +69,12 @@ std::string ExtensionBlock::captionStatusLine() const {
     const size_t at = c.find(kCaptionSeparator);
     return at == std::string::npos ? std::string() : c.substr(at + kCaptionSeparator.size());
 }
-std::string ExtensionBlock::title() const { return readShortString(m_image.data() + kTitle, kTitleCapacity); }
-void ExtensionBlock::setTitle(std::string_view gbk) { writeShortString(m_image.data() + kTitle, kTitleCapacity, gbk); }
+std::string ExtensionBlock::title() const {
+    return readShortString(m_image.data() + kTitle, kTitleCapacity);
+}
+void ExtensionBlock::setTitle(std::string_view gbk) {
+    writeShortString(m_image.data() + kTitle, kTitleCapacity, gbk);
+}
 std::string ExtensionBlock::treeFontName() const {
     return readShortString(m_image.data() + kTreeFontName, kTreeFontNameCapacity);
 }
@@ -101,7 +105,9 @@ const ExtensionBlock::MenuCodeSpec& ExtensionBlock::menuCodeSpec(int code) {
     return specs[code - 1];
 }
 
-uint8_t ExtensionBlock::menuCodeByte(int code) const { return m_image[menuCodeSpec(code).offset]; }
+uint8_t ExtensionBlock::menuCodeByte(int code) const {
+    return m_image[menuCodeSpec(code).offset];
+}
 
 bool ExtensionBlock::isMenuHidden(int code) const {
     const MenuCodeSpec& s = menuCodeSpec(code);
@@ -209,6 +215,8 @@ void ExtensionBlock::applyReadVersionRules(std::string_view v) {
     if (versionOlder(v, "5.4.1")) m_image[kNoFloatingWindow] = 0;
 }
 
-void ExtensionBlock::clearTail() { std::fill_n(m_image.begin() + kZeroTail, kZeroTailLength, 0); }
+void ExtensionBlock::clearTail() {
+    std::fill_n(m_image.begin() + kZeroTail, kZeroTailLength, 0);
+}
 
 }  // namespace tavlo

@@ -24,23 +24,23 @@ std::string documentIdentityNow();
 
 // Menu permission codes (which items an author hid from readers).
 enum class MenuCode : int {
-    File = 1,              // "文件(&F)" and the four file buttons
-    MakeExecutable = 2,    // "生成可执行文件(&M)"
-    ChangePassword = 3,    // "密码修改(&M)"
-    Settings = 4,          // "设置(&S)"
-    Print = 5,             // "打印(&P)"
-    Help = 6,              // "使用帮助(&H)"
-    About = 7,             // "软件信息(&I)"
-    Assistant = 8,         // "文书助手(&G) "
-    New = 9,               // "新建(&N)"
-    Open = 10,             // "打开(&O)"
-    Save = 11,             // "保存(&S)"
-    SaveAs = 12,           // "另存为(&A)"
-    MergeImport = 13,      // "合并导入文件(&T)"
-    ExportText = 14,       // "导成文本文件(&D)"
-    Reopen = 15,           // "重新打开(&R)"
-    Notes = 16,            // "添加 注释" and "添加注释(&T)"
-    ReadingNotes = 17,     // button "BJ"
+    File = 1,            // "文件(&F)" and the four file buttons
+    MakeExecutable = 2,  // "生成可执行文件(&M)"
+    ChangePassword = 3,  // "密码修改(&M)"
+    Settings = 4,        // "设置(&S)"
+    Print = 5,           // "打印(&P)"
+    Help = 6,            // "使用帮助(&H)"
+    About = 7,           // "软件信息(&I)"
+    Assistant = 8,       // "文书助手(&G) "
+    New = 9,             // "新建(&N)"
+    Open = 10,           // "打开(&O)"
+    Save = 11,           // "保存(&S)"
+    SaveAs = 12,         // "另存为(&A)"
+    MergeImport = 13,    // "合并导入文件(&T)"
+    ExportText = 14,     // "导成文本文件(&D)"
+    Reopen = 15,         // "重新打开(&R)"
+    Notes = 16,          // "添加 注释" and "添加注释(&T)"
+    ReadingNotes = 17,   // button "BJ"
 };
 inline constexpr int kMenuCodeCount = 17;
 

@@ -26,7 +26,8 @@ uint8_t checkByte(const DocumentHeader::PasswordSlot& slot) {
 uint8_t passwordSlotBinding(const DocumentHeader& header) {
     // Wrapping 32-bit sum: only a damaged header makes it overflow, and then
     // encoding and decoding still agree.
-    const uint32_t sum = static_cast<uint32_t>(header.entryCount()) + static_cast<uint32_t>(header.pageSectionSize()) +
+    const uint32_t sum = static_cast<uint32_t>(header.entryCount()) +
+                         static_cast<uint32_t>(header.pageSectionSize()) +
                          static_cast<uint32_t>(header.entryRecordsSize());
     return static_cast<uint8_t>(sum % kBindingModulus);
 }

@@ -14,10 +14,16 @@ inline constexpr std::string_view kProgramVersion = "5.5.1";
 int compareVersions(std::string_view a, std::string_view b);
 
 // v < than
-inline bool versionOlder(std::string_view v, std::string_view than) { return compareVersions(v, than) < 0; }
+inline bool versionOlder(std::string_view v, std::string_view than) {
+    return compareVersions(v, than) < 0;
+}
 // v <= x
-inline bool versionUpTo(std::string_view v, std::string_view x) { return compareVersions(v, x) <= 0; }
+inline bool versionUpTo(std::string_view v, std::string_view x) {
+    return compareVersions(v, x) <= 0;
+}
 // v > x
-inline bool versionNewer(std::string_view v, std::string_view x) { return compareVersions(v, x) > 0; }
+inline bool versionNewer(std::string_view v, std::string_view x) {
+    return compareVersions(v, x) > 0;
+}
 
 }  // namespace tavlo

@@ -35,9 +35,8 @@ TEST(Checksum, CoveredLength) {
         uint64_t size, covered;
     };
     const Case cases[] = {
-        {100, 100},       {4095, 4095},           {4096, 4096},    {8191, 4096},
-        {10000, 8192},    {2052095, 500 * 4096},  {2052096, 500 * 4096},
-        {50000000, 500 * 4096},
+        {100, 100},    {4095, 4095},          {4096, 4096},          {8191, 4096},
+        {10000, 8192}, {2052095, 500 * 4096}, {2052096, 500 * 4096}, {50000000, 500 * 4096},
     };
     for (const Case& c : cases) EXPECT_EQ(checksumCoveredLength(c.size), c.covered) << c.size;
 }
@@ -63,6 +62,19 @@ TEST(Checksum, StoredValueIgnoresTheFieldAndBytesPastTheCover) {
             EXPECT_EQ(verifyDocumentChecksum(outside), ChecksumResult::Valid) << "past the covered blocks";
         }
     }
+}
+
+TEST(Checksum, UpgradeFileHeaderBumpDoesNotDisturbTheStamp) {
+    // The bumped field is part of Q at stamping time, so the stamped file
+    // verifies like any other document.
+    Bytes doc = patterned(5000, 4);
+    writeI32(doc.data() + 228, 0);
+    Bytes upgrade = doc;
+    writeI32(upgrade.data() + 228, 1);
+    ASSERT_EQ(stampDocumentChecksum(doc), ChecksumResult::Valid);
+    ASSERT_EQ(stampDocumentChecksum(upgrade), ChecksumResult::Valid);
+    EXPECT_EQ(readI32(upgrade.data() + 228), readI32(doc.data() + 228));
+    EXPECT_EQ(verifyDocumentChecksum(upgrade), ChecksumResult::Valid);
 }
 
 TEST(Checksum, ShortDocumentsHaveNoChecksum) {
@@ -92,7 +104,8 @@ TEST(Checksum, FileFormsMatchTheMemoryFormAndRespectTheBase) {
         Bytes memory = doc;
         stampDocumentChecksum(memory);
         EXPECT_EQ(readI32(stamped.data() + base + 228), readI32(memory.data() + 228));
-        EXPECT_TRUE(std::equal(file.begin(), file.begin() + base, stamped.begin())) << "bytes before the base";
+        EXPECT_TRUE(std::equal(file.begin(), file.begin() + base, stamped.begin()))
+            << "bytes before the base";
 
         Bytes tampered = stamped;
         tampered[base + 300] ^= 1;

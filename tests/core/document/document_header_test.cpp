@@ -94,8 +94,9 @@ TEST(DocumentHeader, Markers) {
         bool upgrade;
     };
     const Case cases[] = {
-        {"!!!tdkchina!!!", true, false},  {"!!!kmrchina!!!", true, false}, {"!!!kzbchina!!!", true, false},
-        {"!!!kqwchina!!!", true, false},  {"!!!tdkchina!!!!", false, true}, {"!!!TDKCHINA!!!", false, false},
+        {"!!!tdkchina!!!", true, false},  {"!!!kmrchina!!!", true, false},
+        {"!!!kzbchina!!!", true, false},  {"!!!kqwchina!!!", true, false},
+        {"!!!tdkchina!!!!", false, true}, {"!!!TDKCHINA!!!", false, false},
         {"!!!tdkchina!!", false, false},  {"", false, false},
     };
     for (const Case& c : cases) {

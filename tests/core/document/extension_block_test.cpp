@@ -15,8 +15,8 @@ TEST(ExtensionBlock, MenuPermissionBytes) {
         size_t offset;
         int m, c;
     };
-    const Case cases[] = {{1, 151, 2, 5},   {2, 152, 3, 6},   {3, 153, 4, 7},   {8, 158, 3, 12},
-                          {9, 170, 4, 13},  {15, 176, 4, 19}, {16, 290, 4, 20}, {17, 289, 4, 21}};
+    const Case cases[] = {{1, 151, 2, 5},  {2, 152, 3, 6},   {3, 153, 4, 7},   {8, 158, 3, 12},
+                          {9, 170, 4, 13}, {15, 176, 4, 19}, {16, 290, 4, 20}, {17, 289, 4, 21}};
     for (const Case& c : cases) {
         x.setMenuHidden(c.code, true);
         EXPECT_EQ(x.image()[c.offset], static_cast<uint8_t>(100 * c.m + c.c)) << c.code;

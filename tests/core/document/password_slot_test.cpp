@@ -25,7 +25,7 @@ std::string roundTrip(DocumentHeader& h, std::string_view password, Random& rand
 
 TEST(PasswordSlot, EmptyPasswordWithStartFourAndKeyTwenty) {
     DocumentHeader h = headerWith(3, 1000);  // c = (3 + 1000 + 168) mod 233 = 6
-    ScriptedRandom random{0, 0};              // r = 4, k = 20; fillers 0
+    ScriptedRandom random{0, 0};             // r = 4, k = 20; fillers 0
     const auto slot = tdkmijj(h, "", random);
     EXPECT_EQ(slot[0], 6);
     EXPECT_EQ(slot[1], 10);

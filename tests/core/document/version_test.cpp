@@ -15,11 +15,8 @@ TEST(Version, BytewiseComparison) {
     const Case cases[] = {
         {"5.10", "5.2.0", -1},     // bytewise, not numeric
         {"5.0.5", "5.0.5.1", -1},  // a proper prefix is smaller
-        {"5.0.5", "5.0.5", 0},
-        {"5.5.1", "5.2.2.4", 1},
-        {"", "1.0", -1},
-        {"2.1", "2.2", -1},
-        {"\xB0", "5.5.1", 1},  // bytes above 127 compare unsigned
+        {"5.0.5", "5.0.5", 0},    {"5.5.1", "5.2.2.4", 1}, {"", "1.0", -1},
+        {"2.1", "2.2", -1},       {"\xB0", "5.5.1", 1},  // bytes above 127 compare unsigned
     };
     for (const Case& c : cases) {
         const int r = compareVersions(c.a, c.b);
@@ -57,11 +54,8 @@ TEST(VersionRules, EntryFieldsOfOldFilesAreCleared) {
         uint8_t pageKind, storage, noCopy;
     };
     const Case cases[] = {
-        {"1.4", 0, 0, 0, 0},
-        {"4.7", 9, 0, 0, 0},
-        {"5.0.5", 9, 10, 0, 0},
-        {"5.1.4", 9, 10, 1, 0},
-        {"5.1.5", 9, 10, 1, 1},
+        {"1.4", 0, 0, 0, 0},    {"4.7", 9, 0, 0, 0},    {"5.0.5", 9, 10, 0, 0},
+        {"5.1.4", 9, 10, 1, 0}, {"5.1.5", 9, 10, 1, 1},
     };
     for (const Case& c : cases) {
         CatalogueEntry e = full;
