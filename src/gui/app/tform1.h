@@ -70,6 +70,8 @@ public:
     CatalogueModel* catalogue() const { return m_catalogue; }
     QWidget* passwordPanel() const { return m_passwordPanel; }
     bool isLoading() const { return m_loading; }
+    // True while a page loads and catalogue clicks are held back.
+    bool clicksBlocked() const { return m_clickRelease.isActive(); }
     const Workspace& workspace() const { return m_workspace; }
     QString locationText() const { return m_location->text(); }
     RecentFiles& recentFiles() { return m_recent; }

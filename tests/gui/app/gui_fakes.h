@@ -1,0 +1,76 @@
+#pragma once
+// Stand-ins for the desktop services, and a wait that keeps the event loop running.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+#include "platform_services.h"
+
+namespace tavlo::test {
+
+// Runs the event loop until pred holds or ms pass; returns pred().
+inline bool waitUntil(const std::function<bool()>& pred, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pred();
+}
+
+class FakePrompts : public UserPrompts {
+public:
+    QStringList notices;
+    QStringList questions;
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<QString> fileNames;
+
+    void showNotice(const QString&, const QString& text) override { notices << text; }
+    QMessageBox::StandardButton ask(const QString&, const QString& text, QMessageBox::StandardButtons) override {
+        questions << text;
+        if (answers.empty()) return QMessageBox::No;
+        const auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QString openFileName(const QString&, const QString&, const QString&) override { return next(); }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return next(); }
+
+private:
+    QString next() {
+        if (fileNames.empty()) return {};
+        QString f = fileNames.front();
+        fileNames.pop_front();
+        return f;
+    }
+};
+
+class FakeShell : public ShellService {
+public:
+    QStringList opened;
+    bool openWithDefaultApplication(const QString& path) override {
+        opened << path;
+        return true;
+    }
+};
+
+// An office converter that "converts" by copying a prepared PDF.
+class FakeOffice : public OfficeConverter {
+public:
+    bool installed = false;
+    QStringList converted;
+    bool isAvailable() const override { return installed; }
+    void convert(const QString& source, const QString&, Done done) override {
+        converted << source;
+        done({}, QStringLiteral("fake"));
+    }
+};
+
+class FakeMedia : public MediaService {
+public:
+    void play(const QString&) override {}
+    void stop() override {}
+};
+
+}  // namespace tavlo::test

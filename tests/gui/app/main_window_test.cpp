@@ -1,0 +1,316 @@
+// The real main window with a fixture document: opening, every page kind,
+// refused documents, the password panel, history and closing.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "gui_fakes.h"
+#include "store/item_reader.h"
+#include "support/document_builder.h"
+#include "tform1.h"
+
+namespace tavlo {
+namespace {
+
+using test::waitUntil;
+
+Bytes toBytes(const QByteArray& a) { return Bytes(a.begin(), a.end()); }
+
+QByteArray jpegPicture() {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return out;
+}
+
+QByteArray pdfFile() {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(QRect(0, 0, 4000, 400), QStringLiteral("PDF 页面"));
+    painter.end();
+    return out;
+}
+
+const char kMht[] =
+    "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b1\"; type=\"text/html\"\r\n\r\n"
+    "--b1\r\nContent-Type: text/html; charset=\"utf-8\"\r\nContent-Location: file:///page.htm\r\n\r\n"
+    "<html><body><p>single file page</p></body></html>\r\n--b1--\r\n";
+
+// Entry names by position in the fixture.
+enum Fixture : int { Text, PlainText, Mht, Picture, Pdf, Blank, Word, Newer, Flash, Chm, Folder, Count };
+
+test::DocumentSpec fixtureSpec() {
+    test::DocumentSpec spec;
+    auto entry = [&](const char* name, int depth, uint8_t kind, Bytes page) -> test::EntrySpec& {
+        test::EntrySpec e;
+        e.name = name;
+        e.depth = depth;
+        e.pageKind = kind;
+        e.page = std::move(page);
+        spec.entries.push_back(std::move(e));
+        return spec.entries.back();
+    };
+    entry("第一章 文本", 0, 0, toBytes(QByteArray::fromStdString(test::richEditRtf(utf8ToGbk("中文正文第一段\n第二段")))));
+    entry("纯文本", 1, 0, toBytes(QByteArray::fromStdString(utf8ToGbk("纯文本页面")))).plainText = true;
+    entry("单文件网页", 0, 1, toBytes(kMht));
+    entry("图片", 0, 11, toBytes(jpegPicture()));
+    auto& pdf = entry("PDF文档", 0, 4, toBytes(pdfFile()));
+    pdf.nameBlock = "123456789012345";
+    entry("空白页", 0, 0, {});
+    entry("Word文档", 0, 2, toBytes("{\\rtf1 word}"));
+    entry("新版本页面", 0, 8, toBytes("x"));
+    entry("动画", 0, 13, toBytes("FWS"));
+    auto& chm = entry("帮助文件", 0, 5, toBytes("ITSF"));
+    chm.nameBlock = "../../evil_name";
+    test::PackRecord page{false, "index.htm", toBytes("<html><body><p>folder page</p></body></html>")};
+    entry("网页文件夹", 0, 10, test::packRecords({page}));
+    return spec;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        m_docPath = m_root.filePath(QStringLiteral("样本.tdk"));
+        writeDocument(m_docPath, test::buildDocument(fixtureSpec()));
+        m_window = std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
+                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
+        m_window->resize(1000, 700);
+        m_window->show();
+    }
+    void TearDown() override {
+        if (m_window) {
+            m_window->close();
+            m_window.reset();
+        }
+    }
+    static fs::path fspath(const QString& p) { return pathFromUtf8(p.toStdString()); }
+    static void writeDocument(const QString& path, const Bytes& bytes) { writeFile(fspath(path), bytes); }
+
+    void openFixture() {
+        bool opened = false;
+        QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
+        m_window->openFile(m_docPath);
+        ASSERT_TRUE(waitUntil([&] { return opened; })) << m_prompts.notices.join('|').toStdString();
+    }
+    // Selects an entry and waits until the browser has loaded whatever it shows.
+    void select(int entry) {
+        m_window->selectEntry(entry);
+        waitUntil([&] { return !m_window->isLoading() && !m_window->clicksBlocked(); }, 5000);
+        QTest::qWait(50);
+    }
+
+    QTemporaryDir m_root;
+    QString m_docPath;
+    test::FakePrompts m_prompts;
+    test::FakeShell m_shell;
+    test::FakeOffice m_office;
+    test::FakeMedia m_media;
+    std::unique_ptr<TForm1> m_window;
+};
+
+TEST_F(MainWindowTest, OpensTheDocumentAndShowsTheFirstPage) {
+    openFixture();
+    ASSERT_NE(m_window->document(), nullptr);
+    EXPECT_EQ(m_window->catalogue()->entryCount(), Count);
+    EXPECT_EQ(m_window->catalogue()->name(PlainText), QStringLiteral("纯文本"));
+    EXPECT_EQ(m_window->currentEntry(), 0);
+    EXPECT_EQ(m_window->currentPageWidget(), m_window->richEdit());
+    EXPECT_TRUE(m_window->richEdit()->toPlainText().contains(QStringLiteral("中文正文第一段")));
+    EXPECT_EQ(m_window->locationText(), QStringLiteral("  当前目录：第一章 文本"));
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tavlo文书-") + m_docPath);
+    // The document joins the recent files and a run directory exists.
+    EXPECT_EQ(QString::fromStdString(m_window->recentFiles().slots()[0]).toLower(), m_docPath.toLower());
+    EXPECT_TRUE(fs::is_directory(m_window->workspace().run().dir));
+}
+
+TEST_F(MainWindowTest, EveryPageKindGoesToItsView) {
+    openFixture();
+    const QString run = QString::fromStdString(pathToUtf8(m_window->workspace().run().dir));
+    struct Case {
+        int entry;
+        bool richText;
+        QString fileSuffix;  // of the browser's current file
+        QString notice;      // on the notice panel
+    } cases[] = {
+        {PlainText, true, {}, {}},
+        {Mht, false, QStringLiteral(".mht"), {}},
+        {Picture, false, QStringLiteral(".htm"), {}},
+        {Pdf, false, QStringLiteral("123456789012345.pdf"), {}},
+        {Blank, false, QStringLiteral("htmblank.htm"), {}},
+        {Word, false, QStringLiteral(".htm"), QStringLiteral("本机未安装Word软件,不能显示Word文档!")},
+        {Flash, false, QStringLiteral(".htm"), QStringLiteral("本机没有Flash播放器，不能显示Flash动画!")},
+        {Folder, false, QStringLiteral("index.htm"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        select(c.entry);
+        EXPECT_EQ(m_window->currentEntry(), c.entry);
+        if (c.richText) {
+            EXPECT_EQ(m_window->currentPageWidget(), m_window->richEdit());
+            EXPECT_EQ(m_window->richEdit()->toPlainText(), QStringLiteral("纯文本页面"));
+            continue;
+        }
+        EXPECT_EQ(m_window->currentPageWidget(), m_window->browser());
+        const QString file = m_window->browser()->currentFile();
+        EXPECT_TRUE(file.startsWith(run)) << file.toStdString();
+        EXPECT_TRUE(file.endsWith(c.fileSuffix)) << file.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(m_window->browser()->noticeText(), c.notice);
+    }
+
+    // The picture page references the picture written beside it.
+    select(Picture);
+    QFile page(m_window->browser()->currentFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("src=\"pic13.jpg\""));
+    EXPECT_TRUE(QFileInfo::exists(run + QStringLiteral("/pic13.jpg")));
+    EXPECT_TRUE(waitUntil([&] { return m_window->browser()->pictureButtonsVisible(); }, 5000));
+}
+
+TEST_F(MainWindowTest, OutsideKindsAndNewerKinds) {
+    openFixture();
+    // Compiled help goes to the desktop, under a name that stays in the run folder.
+    select(Chm);
+    ASSERT_EQ(m_shell.opened.size(), 1);
+    const QFileInfo chm(m_shell.opened[0]);
+    EXPECT_EQ(chm.suffix(), QStringLiteral("chm"));
+    EXPECT_EQ(chm.absolutePath(), QString::fromStdString(pathToUtf8(m_window->workspace().run().dir)));
+    // A kind written by a newer version: the notice, the page stays.
+    const int before = m_window->currentEntry();
+    m_window->selectEntry(Newer);
+    ASSERT_FALSE(m_prompts.notices.isEmpty());
+    EXPECT_TRUE(m_prompts.notices.last().startsWith(QStringLiteral("该文书是用更高版本的软件制作!请用大等于")));
+    EXPECT_EQ(m_window->currentEntry(), Newer);
+    Q_UNUSED(before);
+}
+
+TEST_F(MainWindowTest, OfficePagesAreConvertedWhenTheConverterExists) {
+    m_office.installed = true;
+    openFixture();
+    select(Word);
+    ASSERT_EQ(m_office.converted.size(), 1);
+    EXPECT_TRUE(m_office.converted[0].endsWith(QStringLiteral("tmp1.doc")));
+    // The fake converter fails: the failure is shown on the page.
+    EXPECT_TRUE(m_window->browser()->noticeText().startsWith(QStringLiteral("文档转换失败")));
+}
+
+TEST_F(MainWindowTest, RefusedDocumentsKeepTheCurrentOne) {
+    openFixture();
+    select(Mht);
+    Bytes good = readFile(fspath(m_docPath));
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        QString notice;
+    } cases[] = {
+        {"marker", [](Bytes& b) { b[240] = 'X'; test::resealHeader(b); }, QStringLiteral("文件格式错误！")},
+        {"edited", [](Bytes& b) { b[30] ^= 1; test::stampChecksum(b); }, QStringLiteral("文件已被非法改法！")},
+        {"checksum", [](Bytes& b) { b[300] ^= 0x55; }, QStringLiteral("文件已被非法改法！")},
+        {"short", [](Bytes& b) { b.resize(100); }, QStringLiteral("文件格式错误！")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        c.damage(bad);
+        const QString path = m_root.filePath(QString::fromLatin1(c.name) + QStringLiteral(".tdk"));
+        writeDocument(path, bad);
+        const int noticesBefore = static_cast<int>(m_prompts.notices.size());
+        m_window->openFile(path);
+        ASSERT_TRUE(waitUntil([&] { return m_prompts.notices.size() > noticesBefore; }, 5000));
+        EXPECT_EQ(m_prompts.notices.last(), c.notice);
+        EXPECT_EQ(m_window->document()->path(), m_docPath);
+        EXPECT_EQ(m_window->currentEntry(), Mht);
+        EXPECT_EQ(m_window->catalogue()->entryCount(), Count);
+    }
+}
+
+TEST_F(MainWindowTest, MissingDataFileGivesCode22) {
+    openFixture();
+    ASSERT_TRUE(QFile::rename(m_docPath, m_docPath + QStringLiteral(".gone")));
+    m_window->selectEntry(Mht);
+    ASSERT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty(); }, 3000));
+    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("数据文件已被删除！"));
+}
+
+TEST_F(MainWindowTest, OpenPasswordPanel) {
+    test::DocumentSpec spec = fixtureSpec();
+    spec.openPassword = "abc";
+    const QString path = m_root.filePath(QStringLiteral("locked.tdk"));
+    writeDocument(path, test::buildDocument(spec));
+    m_window->openFile(path);
+    ASSERT_TRUE(waitUntil([&] { return m_window->currentPageWidget() == m_window->passwordPanel(); }));
+    auto* caption = m_window->passwordPanel()->findChild<QLabel*>(QStringLiteral("Label3"));
+    EXPECT_EQ(caption->text(), QStringLiteral("打开测试文书"));
+    auto* edit = m_window->passwordPanel()->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
+
+    edit->setText(QStringLiteral("wrong"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty(); }, 5000));
+    EXPECT_EQ(m_window->document(), nullptr);
+
+    m_window->openFile(path);
+    ASSERT_TRUE(waitUntil([&] { return m_window->currentPageWidget() == m_window->passwordPanel(); }));
+    edit->setText(QStringLiteral("abc"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return m_window->document() != nullptr; }));
+    EXPECT_EQ(m_window->catalogue()->entryCount(), Count);
+}
+
+TEST_F(MainWindowTest, HistoryAndSelectionByName) {
+    openFixture();
+    select(Mht);
+    select(PlainText);
+    QAction* back = m_window->actions().action(QString::fromLatin1(act::Back));
+    QAction* forward = m_window->actions().action(QString::fromLatin1(act::Forward));
+    back->trigger();
+    EXPECT_EQ(m_window->currentEntry(), Mht);
+    back->trigger();
+    EXPECT_EQ(m_window->currentEntry(), Text);
+    back->trigger();
+    EXPECT_EQ(m_window->currentEntry(), Text);
+    forward->trigger();
+    EXPECT_EQ(m_window->currentEntry(), Mht);
+    QTest::qWait(3100);  // the click block of the browser page ends at the latest now
+    m_window->selectEntryByName(QStringLiteral("空白页"));
+    EXPECT_EQ(m_window->currentEntry(), Blank);
+}
+
+TEST_F(MainWindowTest, SavingIsReportedUnavailableAndCloseAsks) {
+    openFixture();
+    m_window->document()->markChanged();
+    m_window->save();
+    ASSERT_FALSE(m_prompts.notices.isEmpty());
+    EXPECT_TRUE(m_prompts.notices.last().startsWith(QStringLiteral("保存功能暂不可用")));
+
+    // Cancel keeps the window; No closes it.
+    m_prompts.answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(m_window->close());
+    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("文件\"样本.tdk\"已修改，是否保存?"));
+    EXPECT_TRUE(m_window->isVisible());
+    m_prompts.answers = {QMessageBox::No};
+    const fs::path runDir = m_window->workspace().run().dir;
+    EXPECT_TRUE(m_window->close());
+    // The run directory goes with the program.
+    EXPECT_FALSE(fs::exists(runDir));
+}
+
+}  // namespace
+}  // namespace tavlo
