@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Takes screenshots of the main window under a virtual X server: a Chinese
+# catalogue with a rich-text page, a web page, a picture page and a PDF page.
+# The pages after the first are chosen the way a user's second start does it:
+# a later `tavlo DOC ENTRY` hands ENTRY to the running window.
+#   scripts/screenshots.sh [OUTPUT_DIR]   (default docs/screenshots)
+# BUILD_DIR selects the build folder (default build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=${1:-docs/screenshots}
+build=${BUILD_DIR:-build}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+if [ ! -x "$build/bin/tavlo" ] || [ ! -x "$build/bin/tavlo_demo_document" ]; then
+  cmake -S . -B "$build" -G Ninja -DTAVLO_BUILD_GUI=ON >/dev/null
+  cmake --build "$build" --target tavlo tavlo_demo_document
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+doc="$work/示例文书.tdk"
+"$build/bin/tavlo_demo_document" "$doc"
+
+# A home of its own, so the user's settings and recent files stay untouched.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
+       XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export QTWEBENGINE_DISABLE_SANDBOX=1 LANG=C.UTF-8
+
+cat >"$work/session.sh" <<'SESSION'
+set -euo pipefail
+tavlo=$1 doc=$2 out=$3 work=$4
+# No window manager runs: the first window is placed to fill the screen.
+"$tavlo" -qwindowgeometry 1280x1024+0+0 "$doc" "第一章 总论" >"$work/tavlo.log" 2>&1 &
+pid=$!
+shot() {  # name, seconds to wait first
+  sleep "$2"
+  import -window root "$out/$1.png"
+}
+shot 01-rich-text 8
+"$tavlo" "$doc" "1.2 网页示例"; shot 02-web-page 4
+"$tavlo" "$doc" "第二章 图片"; shot 03-picture 4
+"$tavlo" "$doc" "第三章 PDF文档"; shot 04-pdf 6
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+SESSION
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh" "$root/$build/bin/tavlo" "$doc" "$out" "$work"
+ls -1 "$out"
