@@ -6,7 +6,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev \
+  build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev \
   nlohmann-json3-dev libcli11-dev \
