@@ -12,12 +12,12 @@ namespace tavlo {
 
 AddMode importAddMode(ImportPosition position, size_t fileIndex) {
     switch (position) {
-    case ImportPosition::Child:
-        return fileIndex == 0 ? AddMode::Child : AddMode::Sibling;
-    case ImportPosition::Before:
-        return AddMode::Before;
-    case ImportPosition::Sibling:
-        break;
+        case ImportPosition::Child:
+            return fileIndex == 0 ? AddMode::Child : AddMode::Sibling;
+        case ImportPosition::Before:
+            return AddMode::Before;
+        case ImportPosition::Sibling:
+            break;
     }
     return AddMode::Sibling;
 }
@@ -83,16 +83,26 @@ namespace {
 
 int pageKindImage(uint8_t kind) {
     switch (static_cast<PageKind>(kind)) {
-    case PageKind::Word: return 14;
-    case PageKind::Excel: return 13;
-    case PageKind::Pdf: return 16;
-    case PageKind::Chm: return 17;
-    case PageKind::Program: return 18;
-    case PageKind::PowerPoint: return 15;
-    case PageKind::Jpeg: return 19;
-    case PageKind::Gif: return 20;
-    case PageKind::Bitmap: return 21;
-    default: return 2;
+        case PageKind::Word:
+            return 14;
+        case PageKind::Excel:
+            return 13;
+        case PageKind::Pdf:
+            return 16;
+        case PageKind::Chm:
+            return 17;
+        case PageKind::Program:
+            return 18;
+        case PageKind::PowerPoint:
+            return 15;
+        case PageKind::Jpeg:
+            return 19;
+        case PageKind::Gif:
+            return 20;
+        case PageKind::Bitmap:
+            return 21;
+        default:
+            return 2;
     }
 }
 
@@ -128,12 +138,16 @@ size_t Catalogue::myaddml(std::optional<size_t> selected, AddMode mode, std::str
         checkIndex(s);
         depth = m_tree.depth(s);
         switch (mode) {
-        case AddMode::Sibling: pos = endOfChildren(m_tree.parent(s)); break;
-        case AddMode::Child:
-            pos = m_tree.subtreeEnd(s);
-            ++depth;
-            break;
-        case AddMode::Before: pos = s; break;
+            case AddMode::Sibling:
+                pos = endOfChildren(m_tree.parent(s));
+                break;
+            case AddMode::Child:
+                pos = m_tree.subtreeEnd(s);
+                ++depth;
+                break;
+            case AddMode::Before:
+                pos = s;
+                break;
         }
     }
     insertBlock(pos, {{{depth, normaliseEntryName(gbkName)}}, {record}});
@@ -173,12 +187,16 @@ std::optional<BlockMove> Catalogue::Treemove(size_t node, std::optional<size_t> 
     size_t pos = 0;
     int depth = m_tree.depth(t);
     switch (mode) {
-    case AttachMode::LastSibling: pos = endOfChildren(m_tree.parent(t)); break;
-    case AttachMode::LastChild:
-        pos = m_tree.subtreeEnd(t);
-        ++depth;
-        break;
-    case AttachMode::Before: pos = t; break;
+        case AttachMode::LastSibling:
+            pos = endOfChildren(m_tree.parent(t));
+            break;
+        case AttachMode::LastChild:
+            pos = m_tree.subtreeEnd(t);
+            ++depth;
+            break;
+        case AttachMode::Before:
+            pos = t;
+            break;
     }
     auto move = planMove(node, pos, depth);
     if (move) moveBlock(*move);
@@ -189,24 +207,25 @@ std::optional<Catalogue::MovePlan> Catalogue::planToolbarMove(size_t selected, T
     if (empty()) return std::nullopt;
     checkIndex(selected);
     switch (move) {
-    case ToolbarMove::Up:
-        if (auto prev = previousSibling(selected)) return MovePlan{selected, *prev, AttachMode::Before};
-        return std::nullopt;
-    case ToolbarMove::Down:
-        // The next sibling goes before the selected node, so the selected
-        // node's own record stays where the reader expects it.
-        if (auto next = nextSibling(selected)) return MovePlan{*next, selected, AttachMode::Before};
-        return std::nullopt;
-    case ToolbarMove::Left: {
-        auto p = m_tree.parent(selected);
-        if (!p) return std::nullopt;
-        if (auto pNext = nextSibling(*p)) return MovePlan{selected, *pNext, AttachMode::Before};
-        if (auto g = m_tree.parent(*p)) return MovePlan{selected, *g, AttachMode::LastChild};
-        return MovePlan{selected, *p, AttachMode::LastSibling};
-    }
-    case ToolbarMove::Right:
-        if (auto prev = previousSibling(selected)) return MovePlan{selected, *prev, AttachMode::LastChild};
-        return std::nullopt;
+        case ToolbarMove::Up:
+            if (auto prev = previousSibling(selected)) return MovePlan{selected, *prev, AttachMode::Before};
+            return std::nullopt;
+        case ToolbarMove::Down:
+            // The next sibling goes before the selected node, so the selected
+            // node's own record stays where the reader expects it.
+            if (auto next = nextSibling(selected)) return MovePlan{*next, selected, AttachMode::Before};
+            return std::nullopt;
+        case ToolbarMove::Left: {
+            auto p = m_tree.parent(selected);
+            if (!p) return std::nullopt;
+            if (auto pNext = nextSibling(*p)) return MovePlan{selected, *pNext, AttachMode::Before};
+            if (auto g = m_tree.parent(*p)) return MovePlan{selected, *g, AttachMode::LastChild};
+            return MovePlan{selected, *p, AttachMode::LastSibling};
+        }
+        case ToolbarMove::Right:
+            if (auto prev = previousSibling(selected))
+                return MovePlan{selected, *prev, AttachMode::LastChild};
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -251,7 +270,9 @@ std::string Catalogue::setName(size_t index, std::string gbkName) {
     return old;
 }
 
-void Catalogue::rename(size_t index, std::string gbkName) { setName(index, normaliseEntryName(gbkName)); }
+void Catalogue::rename(size_t index, std::string gbkName) {
+    setName(index, normaliseEntryName(gbkName));
+}
 
 bool Catalogue::setBookmarked(size_t index, bool on) {
     checkIndex(index);
@@ -329,7 +350,8 @@ void rotateBlock(std::vector<T>& v, size_t from, size_t count, size_t to) {
 void Catalogue::moveBlock(const BlockMove& move) {
     auto& nodes = m_tree.nodes();
     checkForest(nodes, move.from, move.count);
-    if (nodes[move.from].depth != move.fromDepth) throw std::invalid_argument("catalogue block moved from a stale depth");
+    if (nodes[move.from].depth != move.fromDepth)
+        throw std::invalid_argument("catalogue block moved from a stale depth");
     const size_t rest = nodes.size() - move.count;
     if (move.to > rest) throw std::out_of_range("catalogue block target out of range");
     // Depths around the gap at `to` in the list without the block.
@@ -369,7 +391,8 @@ CatalogueBlock Catalogue::eraseBlock(size_t pos, size_t count) {
     const auto b = static_cast<ptrdiff_t>(pos);
     const auto e = static_cast<ptrdiff_t>(pos + count);
     CatalogueBlock removed;
-    removed.nodes.assign(std::make_move_iterator(nodes.begin() + b), std::make_move_iterator(nodes.begin() + e));
+    removed.nodes.assign(std::make_move_iterator(nodes.begin() + b),
+                         std::make_move_iterator(nodes.begin() + e));
     removed.records.assign(m_entries.begin() + b, m_entries.begin() + e);
     nodes.erase(nodes.begin() + b, nodes.begin() + e);
     m_entries.erase(m_entries.begin() + b, m_entries.begin() + e);

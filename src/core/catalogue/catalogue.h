@@ -44,9 +44,9 @@ AddMode importAddMode(ImportPosition position, size_t fileIndex);
 
 // What a new record starts as.
 struct NewEntryOptions {
-    int defaultIcon = 0;        // the "设为默认" icon number, 0 to 10
-    bool wordWrapOff = false;   // the editor's "自动换行" is unchecked
-    bool webSurface = false;    // the web surface is shown instead of the rich-text editor
+    int defaultIcon = 0;       // the "设为默认" icon number, 0 to 10
+    bool wordWrapOff = false;  // the editor's "自动换行" is unchecked
+    bool webSurface = false;   // the web surface is shown instead of the rich-text editor
 };
 
 // Cleared record of a new entry: offsets and lengths 0, storage 1 (compressed),
@@ -146,9 +146,9 @@ public:
     // its next sibling (now at deletedIndex) if it had one, else the node just
     // before it; nothing when the tree is empty.
     std::optional<size_t> currentAfterDelete(size_t deletedIndex, int deletedDepth) const;
-    // Moves the node with its sub-tree. No target means: after the last
-    // top-level entry. Returns nothing (and changes nothing) when the target
-    // is the node itself or lies in its sub-tree, or the tree is empty.
+    // Moves the node with its sub-tree. No target (a drop below the tree)
+    // means: as the last sibling of the tree's last node. Returns nothing (and changes nothing) when the
+    // target is the node itself or lies in its sub-tree, or the tree is empty.
     std::optional<BlockMove> Treemove(size_t node, std::optional<size_t> target, AttachMode mode);
     // The toolbar moves; nothing when the move does not apply. The plan is
     // the Treemove arguments, the result index is where the selected node ends.

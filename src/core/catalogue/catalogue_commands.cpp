@@ -14,7 +14,9 @@ bool AddEntryCommand::apply(Catalogue& catalogue) {
     return true;
 }
 
-void AddEntryCommand::revert(Catalogue& catalogue) { catalogue.eraseBlock(m_index, 1); }
+void AddEntryCommand::revert(Catalogue& catalogue) {
+    catalogue.eraseBlock(m_index, 1);
+}
 
 bool DeleteEntryCommand::apply(Catalogue& catalogue) {
     if (catalogue.empty()) return false;
@@ -36,7 +38,9 @@ bool MoveEntryCommand::apply(Catalogue& catalogue) {
     return true;
 }
 
-void MoveEntryCommand::revert(Catalogue& catalogue) { catalogue.moveBlock(m_done.inverse()); }
+void MoveEntryCommand::revert(Catalogue& catalogue) {
+    catalogue.moveBlock(m_done.inverse());
+}
 
 bool ToolbarMoveCommand::apply(Catalogue& catalogue) {
     auto plan = catalogue.planToolbarMove(m_selected, m_move);
@@ -49,7 +53,9 @@ bool ToolbarMoveCommand::apply(Catalogue& catalogue) {
     return true;
 }
 
-void ToolbarMoveCommand::revert(Catalogue& catalogue) { catalogue.moveBlock(m_done.inverse()); }
+void ToolbarMoveCommand::revert(Catalogue& catalogue) {
+    catalogue.moveBlock(m_done.inverse());
+}
 
 bool SortSiblingsCommand::apply(Catalogue& catalogue) {
     if (catalogue.size() < 2) return false;
@@ -79,11 +85,17 @@ bool RenameEntryCommand::apply(Catalogue& catalogue) {
     return true;
 }
 
-void RenameEntryCommand::revert(Catalogue& catalogue) { catalogue.setName(m_index, m_old); }
+void RenameEntryCommand::revert(Catalogue& catalogue) {
+    catalogue.setName(m_index, m_old);
+}
 
-bool SetBookmarkCommand::apply(Catalogue& catalogue) { return catalogue.setBookmarked(m_index, m_on); }
+bool SetBookmarkCommand::apply(Catalogue& catalogue) {
+    return catalogue.setBookmarked(m_index, m_on);
+}
 
-void SetBookmarkCommand::revert(Catalogue& catalogue) { catalogue.setBookmarked(m_index, !m_on); }
+void SetBookmarkCommand::revert(Catalogue& catalogue) {
+    catalogue.setBookmarked(m_index, !m_on);
+}
 
 bool AppendDocumentCommand::apply(Catalogue& catalogue) {
     if (m_tree.empty()) return false;
@@ -92,7 +104,9 @@ bool AppendDocumentCommand::apply(Catalogue& catalogue) {
     return true;
 }
 
-void AppendDocumentCommand::revert(Catalogue& catalogue) { catalogue.eraseBlock(m_first, m_tree.size()); }
+void AppendDocumentCommand::revert(Catalogue& catalogue) {
+    catalogue.eraseBlock(m_first, m_tree.size());
+}
 
 bool PasteSubtreeCommand::apply(Catalogue& catalogue) {
     const size_t oldSize = catalogue.size();

@@ -11,7 +11,9 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 80;
 
-bool isTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool isTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isTrimmed(s.front())) s.remove_prefix(1);
@@ -19,7 +21,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool isLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool isLead(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
 
 const std::string& fullWidthMarks() {
     static const std::string marks = utf8ToGbk("。；？！");
@@ -29,7 +33,8 @@ const std::string& fullWidthMarks() {
 bool isFullWidthMark(unsigned char lead, unsigned char trail) {
     const std::string& m = fullWidthMarks();
     for (size_t i = 0; i + 1 < m.size(); i += 2)
-        if (static_cast<unsigned char>(m[i]) == lead && static_cast<unsigned char>(m[i + 1]) == trail) return true;
+        if (static_cast<unsigned char>(m[i]) == lead && static_cast<unsigned char>(m[i + 1]) == trail)
+            return true;
     return false;
 }
 

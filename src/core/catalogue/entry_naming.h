@@ -29,15 +29,15 @@ std::string shapeEntryName(std::string_view gbk, bool cutAtMarks = true);
 
 // Where the name of a new entry comes from.
 struct NewEntryNaming {
-    bool webSurface = false;           // editor mode "COM": the web surface is shown
-    bool blankNewEntry = false;        // "新建目录为空白": the editor is emptied first
-    std::string editorText;            // plain text of the rich-text editor
+    bool webSurface = false;     // editor mode "COM": the web surface is shown
+    bool blankNewEntry = false;  // "新建目录为空白": the editor is emptied first
+    std::string editorText;      // plain text of the rich-text editor
     // Batch import: the file being imported.
     std::optional<std::string> importFileName;  // file name with extension
-    bool titleFromFirstLine = false;   // "导入文本文档取第一行为标题"
-    std::string importFileText;        // content of a ".txt" import file
-    bool currentPageIsHtm = false;     // the current page path contains ".htm"
-    std::string webBodyText;           // plain text of the loaded web page's body
+    bool titleFromFirstLine = false;            // "导入文本文档取第一行为标题"
+    std::string importFileText;                 // content of a ".txt" import file
+    bool currentPageIsHtm = false;              // the current page path contains ".htm"
+    std::string webBodyText;                    // plain text of the loaded web page's body
 };
 
 // The shaped name of a new entry.

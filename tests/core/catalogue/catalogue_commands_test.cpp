@@ -70,8 +70,8 @@ TEST(CatalogueCommands, EachCommandDoesAndUndoes) {
     mark.revert(m.cat);
     EXPECT_TRUE(m.cat.bookmarkedIndices().empty());
 
-    AppendDocumentCommand merge(CatalogueTree::fromTreeText("X\r\n\tX1\r\n"),
-                                {m.record("X"), m.record("X1")}, {});
+    AppendDocumentCommand merge(CatalogueTree::fromTreeText("X\r\n\tX1\r\n"), {m.record("X"), m.record("X1")},
+                                {});
     applyAndRevert(m, merge, "A|.A1|..A1a|..A1b|.A2|B|.B1|C|X|.X1", 8);
 }
 
@@ -111,31 +111,41 @@ TEST(CatalogueCommands, RandomSequencesStayAlignedAndUndoCompletely) {
             auto pick = [&](size_t count) { return static_cast<size_t>(rng() % count); };
             std::unique_ptr<CatalogueCommand> cmd;
             switch (n == 0 ? 0 : rng() % 7) {
-            case 0: {
-                const std::string name = "n" + std::to_string(added++);
-                std::optional<size_t> sel = n ? std::optional<size_t>(pick(n)) : std::nullopt;
-                cmd = std::make_unique<AddEntryCommand>(sel, static_cast<AddMode>(1 + pick(3)), name, m.record(name));
-                break;
-            }
-            case 1: cmd = std::make_unique<DeleteEntryCommand>(pick(n)); break;
-            case 2: {
-                const AttachMode modes[] = {AttachMode::LastSibling, AttachMode::LastChild, AttachMode::Before};
-                std::optional<size_t> target = pick(5) ? std::optional<size_t>(pick(n)) : std::nullopt;
-                cmd = std::make_unique<MoveEntryCommand>(pick(n), target, modes[pick(3)]);
-                break;
-            }
-            case 3: cmd = std::make_unique<ToolbarMoveCommand>(pick(n), static_cast<ToolbarMove>(pick(4))); break;
-            case 4: cmd = std::make_unique<SortSiblingsCommand>(pick(n), static_cast<SortOrder>(pick(2))); break;
-            case 5: {
-                const auto copy = m.cat.copySubtree(pick(n));
-                std::vector<CatalogueEntry> records;
-                auto tree = CatalogueTree::fromTreeText(copy.treeText);
-                for (size_t i = 0; i < tree.size(); ++i) records.push_back(m.record(tree.name(i)));
-                cmd = std::make_unique<PasteSubtreeCommand>(pick(n), std::move(tree), std::move(records),
-                                                            ScratchLengths{});
-                break;
-            }
-            default: cmd = std::make_unique<SetBookmarkCommand>(pick(n), pick(2) == 0); break;
+                case 0: {
+                    const std::string name = "n" + std::to_string(added++);
+                    std::optional<size_t> sel = n ? std::optional<size_t>(pick(n)) : std::nullopt;
+                    cmd = std::make_unique<AddEntryCommand>(sel, static_cast<AddMode>(1 + pick(3)), name,
+                                                            m.record(name));
+                    break;
+                }
+                case 1:
+                    cmd = std::make_unique<DeleteEntryCommand>(pick(n));
+                    break;
+                case 2: {
+                    const AttachMode modes[] = {AttachMode::LastSibling, AttachMode::LastChild,
+                                                AttachMode::Before};
+                    std::optional<size_t> target = pick(5) ? std::optional<size_t>(pick(n)) : std::nullopt;
+                    cmd = std::make_unique<MoveEntryCommand>(pick(n), target, modes[pick(3)]);
+                    break;
+                }
+                case 3:
+                    cmd = std::make_unique<ToolbarMoveCommand>(pick(n), static_cast<ToolbarMove>(pick(4)));
+                    break;
+                case 4:
+                    cmd = std::make_unique<SortSiblingsCommand>(pick(n), static_cast<SortOrder>(pick(2)));
+                    break;
+                case 5: {
+                    const auto copy = m.cat.copySubtree(pick(n));
+                    std::vector<CatalogueEntry> records;
+                    auto tree = CatalogueTree::fromTreeText(copy.treeText);
+                    for (size_t i = 0; i < tree.size(); ++i) records.push_back(m.record(tree.name(i)));
+                    cmd = std::make_unique<PasteSubtreeCommand>(pick(n), std::move(tree), std::move(records),
+                                                                ScratchLengths{});
+                    break;
+                }
+                default:
+                    cmd = std::make_unique<SetBookmarkCommand>(pick(n), pick(2) == 0);
+                    break;
             }
             if (cmd->apply(m.cat)) {
                 ASSERT_TRUE(m.aligned()) << "round " << round << " step " << step;

@@ -50,14 +50,16 @@ public:
 
     // Well-formed pre-order list and record i still belongs to node i.
     ::testing::AssertionResult aligned() const {
-        if (cat.entries().size() != cat.size()) return ::testing::AssertionFailure() << "record count differs";
+        if (cat.entries().size() != cat.size())
+            return ::testing::AssertionFailure() << "record count differs";
         for (size_t i = 0; i < cat.size(); ++i) {
             const int d = cat.tree().depth(i);
             if (d < 0 || d > (i == 0 ? 0 : cat.tree().depth(i - 1) + 1))
                 return ::testing::AssertionFailure() << "bad depth at " << i;
             auto it = m_names.find(cat.entry(i).pageOffset);
             if (it == m_names.end() || it->second != cat.name(i))
-                return ::testing::AssertionFailure() << "record " << i << " does not belong to " << cat.name(i);
+                return ::testing::AssertionFailure()
+                       << "record " << i << " does not belong to " << cat.name(i);
         }
         return ::testing::AssertionSuccess();
     }

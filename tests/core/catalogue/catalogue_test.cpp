@@ -20,12 +20,9 @@ TEST(Catalogue, AddPlacesTheNewEntryAndOpensAGapInTheRecords) {
         const char* shape;
     };
     const Case cases[] = {
-        {1, AddMode::Sibling, 4, "A|.A1|..A1a|.A2|.N|B"},
-        {1, AddMode::Child, 3, "A|.A1|..A1a|..N|.A2|B"},
-        {3, AddMode::Before, 3, "A|.A1|..A1a|.N|.A2|B"},
-        {0, AddMode::Sibling, 5, "A|.A1|..A1a|.A2|B|N"},
-        {0, AddMode::Before, 0, "N|A|.A1|..A1a|.A2|B"},
-        {4, AddMode::Child, 5, "A|.A1|..A1a|.A2|B|.N"},
+        {1, AddMode::Sibling, 4, "A|.A1|..A1a|.A2|.N|B"}, {1, AddMode::Child, 3, "A|.A1|..A1a|..N|.A2|B"},
+        {3, AddMode::Before, 3, "A|.A1|..A1a|.N|.A2|B"},  {0, AddMode::Sibling, 5, "A|.A1|..A1a|.A2|B|N"},
+        {0, AddMode::Before, 0, "N|A|.A1|..A1a|.A2|B"},   {4, AddMode::Child, 5, "A|.A1|..A1a|.A2|B|.N"},
         {2, AddMode::Child, 3, "A|.A1|..A1a|...N|.A2|B"},
     };
     for (const auto& c : cases) {
@@ -89,10 +86,10 @@ TEST(Catalogue, CurrentAfterDeleteIsTheNextSiblingElseThePrecedingNode) {
         std::optional<size_t> current;
     };
     const Case cases[] = {
-        {"A|.A1|.A2|B", 1, 1},          // next sibling moves up into the place
-        {"A|.A1|..A1a|.A2|B", 3, 2},    // last child: the node before it
-        {"A|.A1|B", 1, 0},              // only child: its parent
-        {"A|.A1|B", 2, 1},              // last top-level entry
+        {"A|.A1|.A2|B", 1, 1},        // next sibling moves up into the place
+        {"A|.A1|..A1a|.A2|B", 3, 2},  // last child: the node before it
+        {"A|.A1|B", 1, 0},            // only child: its parent
+        {"A|.A1|B", 2, 1},            // last top-level entry
         {"A", 0, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -111,13 +108,13 @@ TEST(Catalogue, IconRuleFollowsChosenIconThenChildrenThenPageKind) {
         int image;
     };
     const Case cases[] = {
-        {5, PageKind::Word, true, 5},      {12, PageKind::RichText, false, 12},
-        {2, PageKind::Word, true, 1},      {13, PageKind::Word, false, 14},
-        {0, PageKind::Word, false, 14},    {0, PageKind::Excel, false, 13},
-        {0, PageKind::Pdf, false, 16},     {0, PageKind::Chm, false, 17},
-        {0, PageKind::Program, false, 18}, {0, PageKind::PowerPoint, false, 15},
-        {0, PageKind::Jpeg, false, 19},    {0, PageKind::Gif, false, 20},
-        {0, PageKind::Bitmap, false, 21},  {0, PageKind::Tiff, false, 2},
+        {5, PageKind::Word, true, 5},           {12, PageKind::RichText, false, 12},
+        {2, PageKind::Word, true, 1},           {13, PageKind::Word, false, 14},
+        {0, PageKind::Word, false, 14},         {0, PageKind::Excel, false, 13},
+        {0, PageKind::Pdf, false, 16},          {0, PageKind::Chm, false, 17},
+        {0, PageKind::Program, false, 18},      {0, PageKind::PowerPoint, false, 15},
+        {0, PageKind::Jpeg, false, 19},         {0, PageKind::Gif, false, 20},
+        {0, PageKind::Bitmap, false, 21},       {0, PageKind::Tiff, false, 2},
         {1, PageKind::WebWithFolder, false, 2},
     };
     for (const auto& c : cases) {
@@ -159,7 +156,7 @@ TEST(Catalogue, TreemoveMovesTheSubtreeWithItsRecords) {
         {5, 2, AttachMode::LastSibling, 3, "A|.A1|..A1a|..B1|.A2|B|C"},
         {1, 0, AttachMode::LastChild, 2, "A|.A2|.A1|..A1a|B|.B1|C"},  // last child of its own parent
         {0, std::nullopt, AttachMode::Before, 3, "B|.B1|C|A|.A1|..A1a|.A2"},
-        {3, 3, AttachMode::Before, std::nullopt, base},   // onto itself
+        {3, 3, AttachMode::Before, std::nullopt, base},     // onto itself
         {0, 2, AttachMode::LastChild, std::nullopt, base},  // into its own sub-tree
         {1, 2, AttachMode::Before, std::nullopt, base},
         {6, std::nullopt, AttachMode::Before, std::nullopt, base},  // the last node is the target
@@ -197,8 +194,8 @@ TEST(Catalogue, ToolbarMovePlans) {
         {1, ToolbarMove::Up, nullptr},
         {2, ToolbarMove::Down, "A|.A1|.A3|.A2|..A2a|B"},
         {4, ToolbarMove::Down, nullptr},
-        {2, ToolbarMove::Left, "A|.A1|.A3|A2|.A2a|B"},        // before the parent's next sibling
-        {3, ToolbarMove::Left, "A|.A1|.A2|.A2a|.A3|B"},       // parent A2 still has A3 after it
+        {2, ToolbarMove::Left, "A|.A1|.A3|A2|.A2a|B"},   // before the parent's next sibling
+        {3, ToolbarMove::Left, "A|.A1|.A2|.A2a|.A3|B"},  // parent A2 still has A3 after it
         {5, ToolbarMove::Left, nullptr},
         {2, ToolbarMove::Right, "A|.A1|..A2|...A2a|.A3|B"},
         {1, ToolbarMove::Right, nullptr},
