@@ -86,26 +86,34 @@ void expandBlockInto(ByteView block, Bytes& out) {
     if (produced != n) throw FormatError("compressed block ends before its length");
 }
 
-// Output file that is put back as it was when the work fails.
+// Output file that is left as it was when the work fails: appends are cut
+// back, replacements are written beside the file and moved over it at the end.
 class RollbackFile {
 public:
-    RollbackFile(const fs::path& path, bool append, bool mustExist) : m_path(path) {
+    RollbackFile(const fs::path& path, bool append, bool mustExist) : m_path(path), m_append(append) {
         std::error_code ec;
-        m_existed = fs::exists(path, ec);
-        if (mustExist && !m_existed) throw IoError("cannot open " + pathToUtf8(path));
-        m_oldSize = (m_existed && append) ? fs::file_size(path, ec) : 0;
-        if (ec) throw IoError("cannot stat " + pathToUtf8(path));
-        m_out.open(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+        const bool existed = fs::exists(path, ec);
+        if (mustExist && !existed) throw IoError("cannot open " + pathToUtf8(path));
+        if (append) {
+            m_createdByAppend = !existed;
+            m_oldSize = existed ? fs::file_size(path, ec) : 0;
+            if (ec) throw IoError("cannot stat " + pathToUtf8(path));
+            m_writePath = path;
+        } else {
+            m_writePath = path;
+            m_writePath += ".part";
+        }
+        m_out.open(m_writePath, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
         if (!m_out) throw IoError("cannot open " + pathToUtf8(path));
     }
     ~RollbackFile() {
         if (m_committed) return;
         m_out.close();
         std::error_code ec;
-        if (m_existed)
+        if (m_append && !m_createdByAppend)
             fs::resize_file(m_path, m_oldSize, ec);
         else
-            fs::remove(m_path, ec);
+            fs::remove(m_writePath, ec);
     }
     void write(const uint8_t* p, size_t n) {
         m_out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
@@ -117,14 +125,21 @@ public:
         m_out.flush();
         if (!m_out) throw IoError("cannot write " + pathToUtf8(m_path));
         m_out.close();
+        if (!m_append) {
+            std::error_code ec;
+            fs::rename(m_writePath, m_path, ec);
+            if (ec) throw IoError("cannot replace " + pathToUtf8(m_path));
+        }
         m_committed = true;
     }
     uint64_t written() const { return m_written; }
 
 private:
     fs::path m_path;
+    fs::path m_writePath;
     std::ofstream m_out;
-    bool m_existed = false;
+    bool m_append;
+    bool m_createdByAppend = false;
     bool m_committed = false;
     uint64_t m_oldSize = 0;
     uint64_t m_written = 0;

@@ -191,8 +191,11 @@ TEST(CompressedBlockFiles, FailedExpansionLeavesTheDestinationAsItWas) {
     writeFile(dir / "src", item);
     writeFile(dir / "old", toBytes("kept"));
 
-    EXPECT_THROW(expandItemToFile(dir / "src", 0, item.size(), dir / "old", true), FormatError);
-    EXPECT_EQ(readFile(dir / "old"), toBytes("kept"));
+    for (bool append : {true, false}) {
+        EXPECT_THROW(expandItemToFile(dir / "src", 0, item.size(), dir / "old", append), FormatError);
+        EXPECT_EQ(readFile(dir / "old"), toBytes("kept"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "old.part"));
     EXPECT_THROW(expandItemToFile(dir / "src", 0, item.size(), dir / "new"), FormatError);
     EXPECT_FALSE(fs::exists(dir / "new"));
     EXPECT_THROW(expandItemToFile(dir / "src", 1, item.size(), dir / "new"), IoError);

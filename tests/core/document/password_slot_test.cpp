@@ -103,3 +103,28 @@ TEST(PasswordSlot, StartOutsideTheEncodedRangeIsDamage) {
 }
 
 }  // namespace tavlo
+
+namespace tavlo {
+
+TEST(PasswordSlot, ArbitraryHeaderBytesDecodeSafely) {
+    SeededRandom random(2024);
+    for (int round = 0; round < 3000; ++round) {
+        DocumentHeader h;
+        for (auto& b : h.image()) b = static_cast<uint8_t>(random.between(0, 255));
+        if (round % 2) {  // give half of them a matching check byte so decoding goes deeper
+            auto slot = h.passwordSlot(1);
+            slot[0] = passwordSlotBinding(h);
+            unsigned sum = 0;
+            for (size_t i = 0; i < 19; ++i) sum += slot[i];
+            slot[19] = static_cast<uint8_t>(sum % 254);
+            h.setPasswordSlot(1, slot);
+        }
+        for (int which : {1, 2}) {
+            const std::string p = tdkmeji(h, which);
+            ASSERT_TRUE(p == "wvty" || p.size() <= kPasswordSlotMaxBytes);
+            ASSERT_EQ(p.find('\0'), std::string::npos);
+        }
+    }
+}
+
+}  // namespace tavlo
