@@ -100,6 +100,7 @@ private:
 
     void text(std::string_view s) {
         m_groupStart = false;
+        if (m_depth == 0) return;  // bytes after the document's group (a NUL, line ends)
         if (m_ucSkip > 0) {
             size_t n = std::min<size_t>(m_ucSkip, s.size());
             m_ucSkip -= static_cast<uint16_t>(n);

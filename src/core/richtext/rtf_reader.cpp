@@ -168,6 +168,7 @@ private:
 
     void text(std::string_view s) {
         m_groupStart = false;
+        if (m_depth == 0) return;  // bytes after the document's group (a NUL, line ends)
         if (m_ucSkip > 0) {
             size_t n = std::min<size_t>(m_ucSkip, s.size());
             m_ucSkip -= static_cast<uint16_t>(n);
@@ -210,7 +211,10 @@ private:
         }
         m_highSurrogate = 0;
         if (top().dest == Dest::FontTable) {
-            rtf::appendUtf8(m_fontUnicode, c);
+            if (m_fontOpen && m_font.name.size() < 256) {
+                flushFontBytes();
+                rtf::appendUtf8(m_font.name, c);
+            }
             return;
         }
         if (!textAllowed()) return;
@@ -243,7 +247,13 @@ private:
     void paragraphEnd(ParaEnd end) {
         if (top().dest != Dest::Text) return;
         flush();
-        m_sink.paragraphEnd(end, top().para);
+        if (end == ParaEnd::Cell && !top().para.inTable) {
+            ParaFormat cell = top().para;
+            cell.inTable = true;
+            m_sink.paragraphEnd(end, cell);
+        } else {
+            m_sink.paragraphEnd(end, top().para);
+        }
         m_hasContent = false;
     }
 
@@ -413,14 +423,17 @@ private:
         }
     }
 
+    void flushFontBytes() {
+        const int cp = m_font.codePage ? m_font.codePage : rtf::codePageOfCharset(m_font.charset, m_ansiCodePage);
+        rtf::appendDecoded(m_font.name, cp, m_font.nameBytes);
+        m_font.nameBytes.clear();
+    }
+
     void finishFont() {
         if (!m_fontOpen) return;
         m_fontOpen = false;
-        const int cp = m_font.codePage ? m_font.codePage : rtf::codePageOfCharset(m_font.charset, m_ansiCodePage);
-        std::string name;
-        rtf::appendDecoded(name, cp, m_font.nameBytes);
-        name += m_fontUnicode;
-        m_fontUnicode.clear();
+        flushFontBytes();
+        std::string name = std::move(m_font.name);
         while (!name.empty() && name.back() == ' ') name.pop_back();
         while (!name.empty() && name.front() == ' ') name.erase(name.begin());
         m_font.name = std::move(name);
@@ -476,22 +489,13 @@ private:
     void pictureWord(Kw kw, const Token& t, bool ignorable) {
         const int p = t.param;
         switch (kw) {
-            case Kw::Pngblip: m_pict.format = PictureFormat::Png; return;
-            case Kw::Jpegblip: m_pict.format = PictureFormat::Jpeg; return;
-            case Kw::Emfblip: m_pict.format = PictureFormat::Emf; return;
-            case Kw::Wmetafile:
-                m_pict.format = PictureFormat::Wmf;
-                m_pict.formatParam = p;
-                return;
-            case Kw::Dibitmap:
-                m_pict.format = PictureFormat::Dib;
-                m_pict.formatParam = p;
-                return;
-            case Kw::Wbitmap:
-                m_pict.format = PictureFormat::Wbitmap;
-                m_pict.formatParam = p;
-                return;
-            case Kw::OtherPictureFormat: m_pict.format = PictureFormat::Other; return;
+            case Kw::Pngblip: setPictureFormat(PictureFormat::Png, 0); return;
+            case Kw::Jpegblip: setPictureFormat(PictureFormat::Jpeg, 0); return;
+            case Kw::Emfblip: setPictureFormat(PictureFormat::Emf, 0); return;
+            case Kw::Wmetafile: setPictureFormat(PictureFormat::Wmf, p); return;
+            case Kw::Dibitmap: setPictureFormat(PictureFormat::Dib, p); return;
+            case Kw::Wbitmap: setPictureFormat(PictureFormat::Wbitmap, p); return;
+            case Kw::OtherPictureFormat: setPictureFormat(PictureFormat::Other, 0); return;
             case Kw::Picw: m_pict.picW = p; return;
             case Kw::Pich: m_pict.picH = p; return;
             case Kw::Picwgoal: m_pict.goalW = p; return;
@@ -505,6 +509,11 @@ private:
                 if (ignorable || kw == Kw::SkipDestination) skipGroup();  // \*\picprop, \*\blipuid
                 return;
         }
+    }
+
+    void setPictureFormat(PictureFormat format, int param) {
+        m_pict.format = format;
+        m_pict.formatParam = param;
     }
 
     void pictureHex(std::string_view s) {
@@ -574,7 +583,6 @@ private:
     std::vector<FontEntry> m_fonts;
     FontEntry m_font;
     bool m_fontOpen = false;
-    std::string m_fontUnicode;
     int m_cachedFont = -2;
     int m_cachedCodePage = 936;
 

@@ -78,7 +78,7 @@ public:
             out += "\\fnil\\fcharset";
             out += std::to_string(m_fonts[i].second);
             out += ' ';
-            appendText(out, m_fonts[i].first);
+            appendText(out, m_fonts[i].first, rtf::codePageOfCharset(m_fonts[i].second, 936) == 936);
             out += ";}";
         }
         out += "}\r\n";
@@ -212,12 +212,7 @@ private:
         m_out += "{\\pict";
         switch (p.format) {
             case PictureFormat::Dib: appendNumber(m_out, "dibitmap", p.formatParam); break;
-            case PictureFormat::Wbitmap:
-                appendNumber(m_out, "wbitmap", p.formatParam);
-                appendNumber(m_out, "wbmbitspixel", p.bitsPixel);
-                appendNumber(m_out, "wbmplanes", p.planes);
-                appendNumber(m_out, "wbmwidthbytes", p.widthBytes);
-                break;
+            case PictureFormat::Wbitmap: appendNumber(m_out, "wbitmap", p.formatParam); break;
             case PictureFormat::Png: m_out += "\\pngblip"; break;
             case PictureFormat::Jpeg: m_out += "\\jpegblip"; break;
             case PictureFormat::Emf: m_out += "\\emfblip"; break;
@@ -228,6 +223,9 @@ private:
         appendNumber(m_out, "pich", p.picH);
         appendNumber(m_out, "picwgoal", p.goalW);
         appendNumber(m_out, "pichgoal", p.goalH);
+        if (p.bitsPixel) appendNumber(m_out, "wbmbitspixel", p.bitsPixel);
+        if (p.planes) appendNumber(m_out, "wbmplanes", p.planes);
+        if (p.widthBytes) appendNumber(m_out, "wbmwidthbytes", p.widthBytes);
         if (p.scaleX != 100) appendNumber(m_out, "picscalex", p.scaleX);
         if (p.scaleY != 100) appendNumber(m_out, "picscaley", p.scaleY);
         m_out += "\r\n";
