@@ -16,6 +16,7 @@
 
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "document/checksum.h"
 #include "webfolder/packed_folder.h"
 #include "workspace/journal.h"
 
@@ -52,7 +53,12 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     } catch (const std::exception&) {
         // Pages that need files will fail one by one with their own notices.
     }
+    m_settings = loadSettings(m_paths.settingsFile());
     m_recent = RecentFiles::load(m_paths.recentFilesFile());
+    // Run directories left by earlier runs that nobody needs any more.
+    Journal(m_paths.journalFile())
+        .cleanUp(localToday(), [](int64_t owner) { return owner != 0 && processAlive(owner); },
+                 m_workspace.removalRoots());
     m_actions = new ActionRegistry(this);
     m_messages = new PendingMessages(*m_services.prompts, this);
     m_catalogue = new CatalogueModel(this);
@@ -269,6 +275,20 @@ void TForm1::openFile(const QString& path) {
     startLoading(path, options);
 }
 
+bool TForm1::openProgramDocument(const QString& programPath, bool help) {
+    OpenOptions options;
+    try {
+        options = detectDocument(fspath(programPath), help);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (options.origin != DocumentOrigin::ExecutableMain && options.origin != DocumentOrigin::ExecutableHelp)
+        return false;
+    options.runningProgram = true;
+    startLoading(programPath, options);
+    return true;
+}
+
 void TForm1::startLoading(const QString& path, const OpenOptions& options) {
     m_loading = true;
     m_pendingPath = path;
@@ -396,6 +416,7 @@ void TForm1::installDocument(Document document) {
     m_tree->expandToDepth(0);
     m_selecting = false;
     m_richEdit->setReadOnly(m_document->readOnly());
+    applyMenuPermissions();
     updateCaption();
     m_currentEntry = -1;
     m_history.reset();
@@ -520,6 +541,7 @@ void TForm1::showEntry(int index) {
         m_messages->showError(70, QString::fromStdString(e.what()));
         return;
     }
+    m_actions->action(QString::fromLatin1(act::WordWrap))->setChecked(!page.wordWrapOff);
     bool shown = false;
     for (const auto& view : m_views) {
         if (view->accepts(page.kind)) {
@@ -544,7 +566,71 @@ void TForm1::goForward() {
 
 // ---- saving ----
 
+void TForm1::applyMenuPermissions() {
+    const Document& doc = m_document->document();
+    // Permission codes of the document and the commands they hide.
+    static const struct {
+        int code;
+        const char* id;
+    } byCode[] = {{2, "file.makeExe"},
+                  {3, "settings.openPassword"},
+                  {3, "settings.modifyPassword"},
+                  {5, "file.print"},
+                  {6, "help.help"},
+                  {7, "help.about"},
+                  {9, act::New},
+                  {10, act::Open},
+                  {11, act::Save},
+                  {12, act::SaveAs},
+                  {13, "file.merge"},
+                  {14, "file.exportText"}};
+    for (const QString& id : m_actions->ids()) m_actions->action(id)->setVisible(true);
+    for (const auto& item : byCode)
+        if (doc.isMenuHidden(item.code)) m_actions->action(QString::fromLatin1(item.id))->setVisible(false);
+    // Read-only documents lose every command that would change them.
+    if (m_document->readOnly()) {
+        for (const char* id : {"file.makeExe", "settings.openPassword", "settings.modifyPassword",
+                               "settings.document", act::Save, "file.merge", "file.exportText", act::SaveAs,
+                               "file.batchImport"})
+            m_actions->action(QString::fromLatin1(id))->setVisible(false);
+    }
+    QMenu* recent = m_actions->submenu(QString::fromLatin1(menu::Recent));
+    if (recent && doc.isMenuHidden(15)) recent->menuAction()->setVisible(false);
+    const QString topMenus[] = {QStringLiteral("文件(&F)"), QStringLiteral("设置(&S)"), QStringLiteral("文书助手(&G) "),
+                                QStringLiteral("使用帮助(&H)")};
+    const int topCodes[] = {1, 4, 8, 6};
+    for (QAction* a : menuBar()->actions()) {
+        for (int i = 0; i < 4; ++i)
+            if (a->text() == topMenus[i]) a->setVisible(!doc.isMenuHidden(topCodes[i]));
+        // Browse mode also hides the file and help menus.
+        if (doc.openingMode == OpeningMode::Browse &&
+            (a->text() == topMenus[0] || a->text() == topMenus[3] || a->text() == topMenus[2]))
+            a->setVisible(false);
+    }
+}
+
+bool TForm1::writeDocument(const QString& path, int mode) {
+    const QString error = m_services.saver->save(*m_document, path, mode);
+    if (!error.isEmpty()) {
+        m_saveFailed = true;
+        m_workspace.markError();
+        m_services.prompts->showNotice(kNotice, error);
+        return false;
+    }
+    m_saveFailed = false;
+    m_document->document().path = fspath(path);
+    m_document->setState(ChangeState::Unchanged);
+    m_recent.put(path.toStdString(), true);
+    rebuildRecentMenu();
+    updateCaption();
+    return true;
+}
+
 bool TForm1::save() {
+    if (m_saveFailed) {
+        m_services.prompts->showNotice(kNotice, QStringLiteral("数据出错不能进保存，请用另存为一文件!"));
+        return false;
+    }
     if (!m_document || m_document->entryCount() == 0) {
         m_services.prompts->showNotice(kNotice, QStringLiteral("没数据可保存，请先导入数据!"));
         return false;
@@ -553,23 +639,20 @@ bool TForm1::save() {
         m_services.prompts->showNotice(kNotice, QStringLiteral("保存功能暂不可用：本版本尚不能写入文书。"));
         return false;
     }
-    QString path = m_document->path();
-    int mode = 0;
     if (m_document->state() == ChangeState::UntitledChanged) {
-        path = m_services.prompts->saveFileName(QStringLiteral("保存文件"), kFilter, QString());
-        if (path.isEmpty()) return false;
-    } else if (m_document->state() != ChangeState::Changed) {
-        return true;  // unchanged: nothing is written
+        const QString path = m_services.prompts->saveFileName(QStringLiteral("保存文件"), kFilter, QString());
+        return !path.isEmpty() && writeDocument(path, 0);
     }
-    const QString error = m_services.saver->save(*m_document, path, mode);
-    if (!error.isEmpty()) {
-        m_services.prompts->showNotice(kNotice, error);
-        return false;
+    if (m_document->state() != ChangeState::Changed) return true;  // unchanged: nothing is written
+    const QString path = m_document->path();
+    if (m_settings.backupOnSave() &&
+        verifyDocumentChecksum(fspath(path), m_document->document().bases.document) == ChecksumResult::Valid) {
+        // The previous file stays beside the new one as "name#.bak".
+        const QString backup = path.left(path.size() - 4) + QStringLiteral("#.bak");
+        QFile::remove(backup);
+        QFile::copy(path, backup);
     }
-    m_recent.put(path.toStdString(), true);
-    rebuildRecentMenu();
-    updateCaption();
-    return true;
+    return writeDocument(path, 0);
 }
 
 bool TForm1::saveAs() {
@@ -582,16 +665,7 @@ bool TForm1::saveAs() {
         return false;
     }
     const QString path = m_services.prompts->saveFileName(QStringLiteral("文件另存为"), kFilter, QString());
-    if (path.isEmpty()) return false;
-    const QString error = m_services.saver->save(*m_document, path, 1);
-    if (!error.isEmpty()) {
-        m_services.prompts->showNotice(kNotice, error);
-        return false;
-    }
-    m_recent.put(path.toStdString(), true);
-    rebuildRecentMenu();
-    updateCaption();
-    return true;
+    return !path.isEmpty() && writeDocument(path, 1);
 }
 
 // ---- recent files ----

@@ -26,6 +26,7 @@
 #include "pending_messages.h"
 #include "platform_services.h"
 #include "settings/recent_files.h"
+#include "settings/settings_record.h"
 #include "store/document_reader.h"
 #include "workspace/platform_paths.h"
 #include "workspace/workspace.h"
@@ -50,6 +51,9 @@ public:
     // refused document posts its message and leaves the current one shown.
     // Loading runs off the GUI thread; documentOpened() follows.
     void openFile(const QString& path);
+    // The document in the running program's own tail (an executable e-book)
+    // or its help document. False when the program carries none.
+    bool openProgramDocument(const QString& programPath, bool help);
     // Selects the first entry with this caption (the instance hand-over).
     void selectEntryByName(const QString& title);
     // TreeChange: shows entry index and records it in the history.
@@ -75,6 +79,7 @@ public:
     const Workspace& workspace() const { return m_workspace; }
     QString locationText() const { return m_location->text(); }
     RecentFiles& recentFiles() { return m_recent; }
+    SettingsRecord& settings() { return m_settings; }
 
 Q_SIGNALS:
     void documentOpened();
@@ -104,12 +109,17 @@ private:
     void openRecent(const QString& path);
     void clearRecent();
     void updateCaption();
+    void applyMenuPermissions();
+    bool writeDocument(const QString& path, int mode);
     void endRun();
 
     PlatformPaths m_paths;
     Services m_services;
     Workspace m_workspace;
     RecentFiles m_recent;
+    SettingsRecord m_settings;
+    // A failed save in this run: "保存(&S)" refuses until a save-as succeeds.
+    bool m_saveFailed = false;
     ExtractedFiles m_extracted;
     std::unique_ptr<OpenDocument> m_document;
     ScratchCounters m_counters;
