@@ -37,13 +37,18 @@ public:
 
     std::string run() {
         for (;;) {
-            Token t = m_tok.next();
+            Token t = m_documentClosed ? Token{} : m_tok.next();
             switch (t.type) {
                 case TokenType::End:
                     dropDanglingLead();
                     return std::move(m_out);
                 case TokenType::GroupOpen: openGroup(); break;
-                case TokenType::GroupClose: closeGroup(); break;
+                case TokenType::GroupClose:
+                    closeGroup();
+                    // The document ends with its outermost group, as in rich-edit;
+                    // whatever follows (a NUL, junk) is not part of it.
+                    if (m_depth == 0) m_documentClosed = true;
+                    break;
                 case TokenType::Text: text(t.text); break;
                 case TokenType::HexByte:
                     if (m_ucSkip > 0) {
@@ -307,6 +312,7 @@ private:
     std::vector<GroupState> m_stack;
     std::vector<std::pair<int, int>> m_fonts;  // font index -> code page
     int m_depth = 0;
+    bool m_documentClosed = false;
     int m_ansiCodePage = 936;
     int m_defaultFont = 0;
     int m_fontIndex = -1;

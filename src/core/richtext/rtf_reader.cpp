@@ -57,14 +57,19 @@ public:
 
     void run() {
         for (;;) {
-            Token t = m_tok.next();
+            Token t = m_documentClosed ? Token{} : m_tok.next();
             switch (t.type) {
                 case TokenType::End:
                     flush();
                     if (m_hasContent) m_sink.documentEnd(m_lastPara);
                     return;
                 case TokenType::GroupOpen: openGroup(); break;
-                case TokenType::GroupClose: closeGroup(); break;
+                case TokenType::GroupClose:
+                    closeGroup();
+                    // The document ends with its outermost group, as in rich-edit;
+                    // whatever follows (a NUL, junk) is not part of it.
+                    if (m_depth == 0) m_documentClosed = true;
+                    break;
                 case TokenType::Text: text(t.text); break;
                 case TokenType::HexByte:
                     if (m_ucSkip > 0) {
@@ -573,6 +578,7 @@ private:
     size_t m_inputSize;
     std::vector<State> m_stack;
     int m_depth = 0;
+    bool m_documentClosed = false;
     bool m_groupStart = false;
     bool m_ignorable = false;
     uint16_t m_ucSkip = 0;

@@ -172,7 +172,7 @@ TEST(PageFormat, InsertedPicture) {
     const Bytes pixels = {0xFF, 0x00, 0xAB, 0x00};
     const std::string rtf = insertedPictureRtf(header, pixels);
     EXPECT_EQ(rtf.substr(0, 23), "{\\rtf1 {\\pict\\dibitmap ");
-    EXPECT_EQ(rtf.substr(rtf.size() - 12), "FF00AB00 }}");
+    EXPECT_EQ(rtf.substr(rtf.size() - 11), "FF00AB00 }}");
     const RichDocument doc = parseRtf(rtf);
     ASSERT_EQ(doc.paragraphs.size(), 1u);
     const auto& pic = doc.paragraphs[0].inlines.at(0).picture;

@@ -32,7 +32,8 @@ const Inline* findText(const RichDocument& doc, const std::string& utf8) {
 
 TEST(RtfModel, ReadsRichEditFormatting) {
     const RichDocument doc = parseRtf(readRtfFixture("richedit_sample.rtf"));
-    ASSERT_GE(doc.paragraphs.size(), 12u);
+    // The line break stays inside its paragraph: 12 text lines, 11 paragraphs.
+    ASSERT_EQ(doc.paragraphs.size(), 11u);
 
     const Paragraph& title = doc.paragraphs[0];
     EXPECT_EQ(title.format.alignment, Alignment::Centre);
@@ -78,7 +79,9 @@ TEST(RtfModel, ReadsRichEditFormatting) {
         EXPECT_TRUE(in->format.underline);
         EXPECT_EQ(in->text, text);
     }
-    EXPECT_TRUE(findText(doc, "混合丂€ 日end"));
+    // A raw trail byte, \u with its fallback and \uc2 skipping two escapes.
+    EXPECT_EQ(findText(doc, "混合丂")->format.colour, (Rgb{0, 128, 0}));
+    EXPECT_NE(doc.plainText().find("混合丂€ 日end\ttab\n换行后\n"), std::string::npos);
 }
 
 TEST(RtfModel, ReadsPicturesTablesAndBreaks) {
