@@ -1,0 +1,570 @@
+// Savefile and its relatives: gathering items into the scratch files, then
+// writing a new document file section by section beside the target and
+// moving it over the target once it is complete and stamped.
+#include <fcntl.h>
+
+#include <algorithm>
+
+#include "blocks/compressed_block.h"
+#include "catalogue/entry_naming.h"
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "document/checksum.h"
+#include "document/password_slot.h"
+#include "document/scrambling.h"
+#include "document/version.h"
+#include "store/document_session.h"
+#include "store/save_io.h"
+
+namespace tavlo {
+
+namespace {
+
+constexpr size_t kNameBlockSize = 30;
+
+const char* kReadOnlyTargetText = "该文件的属性是只读或不可写！请另存一文件!";
+const char* kNothingToSaveText = "没数据可保存，请先导入数据!";
+const char* kDataErrorText = "数据出错不能进保存，请用另存为一文件!";
+
+int32_t fit(uint64_t n, const char* what) {
+    if (n > static_cast<uint64_t>(INT32_MAX)) throw FormatError(std::string(what) + " is too large for the format");
+    return static_cast<int32_t>(n);
+}
+
+uint64_t itemExtra(const CatalogueEntry& e) { return hasNameBlock(e.pageKind) ? kNameBlockSize : 0; }
+bool hasPage(const CatalogueEntry& e) { return e.pageLength > 0 && e.pageOffset > 0; }
+bool hasLinks(const CatalogueEntry& e) { return e.pageKind == 0 && e.linkOffset > 0 && e.linkLength > 0; }
+bool hasMusic(const CatalogueEntry& e) { return e.musicLength > 0 && e.musicOffset > 0; }
+
+// Delphi's Trim on GBK bytes: control characters and spaces at both ends.
+std::string trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+}  // namespace
+
+// The writer of one save: holds the steps in the order the format needs.
+class DocumentWriter {
+public:
+    DocumentWriter(DocumentSession& session, const SaveContext& ctx, std::function<void(int)> hook)
+        : m_s(session), m_ctx(ctx), m_hook(std::move(hook)) {}
+
+    void step(int n) {
+        m_step = n;
+        if (m_hook) m_hook(n);
+    }
+    int currentStep() const { return m_step; }
+
+    // Copies items of [first, last] still lying in the document file into the
+    // scratch files, so every item has one source.
+    void gather(size_t first, size_t end);
+    // Writes entries [first, last] to target. Returns the header and
+    // extension block as written.
+    void write(const fs::path& target, size_t first, size_t end, SaveMode mode, bool keepPasswords,
+               bool wholeDocument);
+
+    DocumentHeader writtenHeader;
+    ExtensionBlock writtenExtension;
+
+private:
+    void applyContext(ExtensionBlock& x, DocumentHeader& h) const;
+    void writeBackup(const DocumentHeader& h, size_t first, size_t end, const Bytes& treeBlock);
+
+    DocumentSession& m_s;
+    const SaveContext& m_ctx;
+    std::function<void(int)> m_hook;
+    int m_step = 20;
+};
+
+void DocumentWriter::gather(size_t first, size_t end) {
+    const ItemReader& reader = m_s.reader();  // locates by the records as they were
+    const Document& view = reader.document();
+    std::optional<FileHandle> doc;
+    auto docFile = [&]() -> FileHandle& {
+        if (!doc) doc.emplace(m_s.m_doc.path, O_RDONLY);
+        return *doc;
+    };
+    std::optional<FileHandle> page, link, music, attach;
+    auto open = [](std::optional<FileHandle>& h, const fs::path& p) -> FileHandle& {
+        if (!h) h.emplace(p, O_RDWR);
+        return *h;
+    };
+    for (size_t i = first; i < end; ++i) {
+        const CatalogueEntry& old = view.entries[i];
+        CatalogueEntry e = old;
+        if (old.source >= 2) throw FormatError("entry " + std::to_string(i) + " lies in an upgrade file that is not open");
+        if (old.source == 0) {
+            if (hasPage(old)) {
+                FileHandle& dst = open(page, m_s.m_scratch.page);
+                const uint64_t at = dst.size();
+                copyRange(docFile(), view.bases.page + uint64_t(old.pageOffset) - 1,
+                          4 + itemExtra(old) + uint64_t(old.pageLength), dst);
+                e.pageOffset = fit(at + 1, "the page scratch file");
+            }
+            if (hasLinks(old)) {
+                FileHandle& dst = open(link, m_s.m_scratch.link);
+                const uint64_t at = dst.size();
+                copyRange(docFile(), view.bases.link + uint64_t(old.linkOffset) - 1, 4 + uint64_t(old.linkLength), dst);
+                e.linkOffset = fit(at + 1, "the link scratch file");
+            }
+            e.source = 1;
+        }
+        if (hasMusic(old) && !old.musicAttachedThisRun()) {
+            FileHandle& dst = open(music, m_s.m_scratch.music);
+            const uint64_t at = dst.size();
+            copyRange(docFile(), view.bases.music + uint64_t(old.musicOffset) - 1, uint64_t(old.musicLength), dst);
+            e.musicOffset = fit(at + 1, "the music scratch file");
+            e.displayFlags = static_cast<uint8_t>((old.displayFlags / 10) * 10 + 1);
+        }
+        if (old.attachmentCount > 0) {
+            std::vector<AttachmentRecord> records = reader.attachments(i);
+            bool moved = old.attachmentsChanged != 1;
+            for (AttachmentRecord& r : records) {
+                if (r.location == 1) continue;
+                if (r.dataOffset < 0 || r.compressedLength < 0) throw FormatError("an attachment record is damaged");
+                FileHandle& dst = open(attach, m_s.m_scratch.attachment);
+                const uint64_t at = dst.size();
+                copyRange(docFile(), view.bases.attachmentData + uint64_t(r.dataOffset),
+                          AttachmentRecord::kDataPrefixSize + uint64_t(r.compressedLength), dst);
+                r.dataOffset = fit(at, "the attachment scratch file");
+                r.location = 1;
+                moved = true;
+            }
+            if (moved) {
+                FileHandle& dst = open(attach, m_s.m_scratch.attachment);
+                const uint64_t at = dst.size();
+                Bytes block(records.size() * AttachmentRecord::kSize);
+                for (size_t k = 0; k < records.size(); ++k) records[k].toImage(block.data() + k * AttachmentRecord::kSize);
+                dst.append(block);
+                e.attachmentOffset = fit(at, "the attachment scratch file");
+                e.attachmentsChanged = 1;
+            }
+        }
+        m_s.m_catalogue.entry(i) = e;
+    }
+}
+
+void DocumentWriter::applyContext(ExtensionBlock& x, DocumentHeader& h) const {
+    if (const auto tabs = m_ctx.sideTabs()) {
+        for (int t = 0; t < 4; ++t) x.setSideTabHidden(static_cast<SideTab>(t), tabs->hidden[static_cast<size_t>(t)]);
+        x.setSideTabsAsButtons(tabs->asButtons);
+    }
+    if (const auto g = m_ctx.windowGeometry()) {
+        x.setWindowLeft(g->left);
+        x.setWindowTop(g->maximized ? ExtensionBlock::kMaximizedTop : g->top);
+        x.setWindowWidth(g->width);
+        x.setWindowHeight(g->height);
+    }
+    if (const auto c = m_ctx.colours()) {
+        h.setPageBackgroundColour(c->pageBackground);
+        h.setTreeBackgroundColour(c->treeBackground);
+        x.setWindowBackgroundColour(c->windowBackground);
+        for (int k = 0; k < 4; ++k) x.setInterfaceColour(k, c->further[static_cast<size_t>(k)]);
+        x.setButtonColour(c->button);
+    }
+    if (const auto f = m_ctx.treeFont()) {
+        x.setTreeFontName(f->name);
+        x.setTreeFontSize(f->size);
+        x.setTreeFontColour(f->colour);
+    }
+    if (const auto p = m_ctx.panels()) {
+        x.setAttachmentIconView(p->attachmentIconView);
+        x.setAttachmentPanelHeight(p->attachmentPanelHeight);
+        x.setCataloguePanelWidth(p->cataloguePanelWidth);
+    }
+}
+
+void DocumentWriter::writeBackup(const DocumentHeader& h, size_t first, size_t end, const Bytes& treeBlock) {
+    // "bf" + tag + ".tmp" in the run directory: the live records for the
+    // recovery tool, should the save be interrupted.
+    const fs::path backup = m_s.runDirectory() / ("bf" + m_s.m_scratch.page.stem().string() + ".tmp");
+    Bytes out(h.image().begin(), h.image().end());
+    Bytes records((end - first + 1) * CatalogueEntry::kImageSize, 0);
+    for (size_t i = first; i < end; ++i)
+        m_s.m_catalogue.entry(i).toImage(records.data() + (i - first) * CatalogueEntry::kImageSize);
+    out.insert(out.end(), records.begin(), records.end() - CatalogueEntry::kImageSize);
+    appendBytes(out, treeBlock);
+    appendBytes(out, records);
+    writeFile(backup, out);
+}
+
+void DocumentWriter::write(const fs::path& target, size_t first, size_t end, SaveMode mode, bool keepPasswords,
+                           bool wholeDocument) {
+    Document& doc = m_s.m_doc;
+    Random& random = m_ctx.random();
+    const size_t count = end - first;
+
+    // filestartdataini
+    step(21);
+    DocumentHeader h = doc.header;
+    ExtensionBlock x = doc.extension;
+    h.setSaveDate(m_ctx.today());
+    applyContext(x, h);
+    h.setFiller107(static_cast<uint8_t>(random.between(0, 255)));
+    h.setCopyMode(doc.copyForbidden ? CopyMode::Forbidden : CopyMode::Allowed, random);
+    OpeningMode written = doc.openingMode;
+    if (mode == SaveMode::InPlace) written = OpeningMode::Normal;
+    if (mode == SaveMode::UpgradeFile) written = OpeningMode::Browse;
+    h.setOpeningMode(written, random);
+    h.setHasCustomCaption(x.customCaptionNonBlank());
+    h.drawScrambleKey(random);
+    h.setEntryCount(fit(count, "the entry count"));
+    h.setEntryRecordsSize(fit(count * CatalogueEntry::kImageSize, "the entry records"));
+
+    // New offsets on a copy of the records.
+    step(22);
+    std::vector<CatalogueEntry> records(m_s.m_catalogue.entries().begin() + static_cast<std::ptrdiff_t>(first),
+                                        m_s.m_catalogue.entries().begin() + static_cast<std::ptrdiff_t>(end));
+    uint64_t P = 0, L = 0, M = 0, A = 0;
+    for (CatalogueEntry& e : records) {
+        if (hasPage(e)) {
+            e.pageOffset = fit(P + 1, "the page section");
+            P += uint64_t(e.pageLength) + 4 + itemExtra(e);
+        }
+        if (hasLinks(e)) {
+            e.linkOffset = fit(L + 1, "the link section");
+            L += uint64_t(e.linkLength) + 4;
+        }
+        if (hasMusic(e)) {
+            e.musicOffset = fit(M + 1, "the music section");
+            M += uint64_t(e.musicLength);
+        }
+        if (e.attachmentCount > 0) {
+            e.attachmentOffset = fit(A, "the attachment records");
+            A += 120 * uint64_t(e.attachmentCount);
+        }
+    }
+    h.setPageSectionSize(fit(P, "the page section"));
+    h.setLinkSectionSize(fit(L, "the link section"));
+
+    // Description, records, catalogue text.
+    step(23);
+    PendingFile pending(target);
+    FileHandle& out = pending.file();
+    out.append(Bytes(DocumentHeader::kSize, 0));
+    Bytes description = doc.description;
+    scrambleDescription(description, h.scrambleKey());
+    h.setDescriptionSize(fit(description.size(), "the description"));
+    out.append(description);
+    step(24);
+    Bytes recordImages(count * CatalogueEntry::kImageSize);
+    for (size_t i = 0; i < count; ++i) records[i].toImage(recordImages.data() + i * CatalogueEntry::kImageSize);
+    out.append(recordImages);
+    step(25);
+    const std::string treeText = wholeDocument || count == 0 ? m_s.m_catalogue.tree().toTreeText()
+                                                             : m_s.m_catalogue.tree().subtreeText(first);
+    const Bytes treeBlock = compressBlock(asBytes(treeText));
+    h.setCatalogueTextSize(fit(treeBlock.size(), "the catalogue text"));
+    out.append(treeBlock);
+    writeBackup(h, first, end, treeBlock);
+
+    // filestartini, password slots, header sum.
+    step(26);
+    h.stampForSave(random);
+    const std::string openPw = keepPasswords ? doc.passwords.open : std::string();
+    const std::string modifyPw = keepPasswords ? doc.passwords.modify : std::string();
+    h.setPasswordSlot(1, tdkmijj(h, openPw, random));
+    h.setPasswordSlot(2, tdkmijj(h, modifyPw, random));
+    h.updateHeaderSum();
+    if (mode == SaveMode::UpgradeFile) h.setMarker(kUpgradeFileMarker);
+    out.writeAt(0, ByteView(h.image()));
+
+    // Page and link sections, straight from the scratch files.
+    step(27);
+    {
+        const FileHandle src(m_s.m_scratch.page, O_RDONLY);
+        for (size_t i = first; i < end; ++i) {
+            const CatalogueEntry& e = m_s.m_catalogue.entry(i);
+            if (hasPage(e)) copyRange(src, uint64_t(e.pageOffset) - 1, 4 + itemExtra(e) + uint64_t(e.pageLength), out);
+        }
+    }
+    step(28);
+    {
+        const FileHandle src(m_s.m_scratch.link, O_RDONLY);
+        for (size_t i = first; i < end; ++i) {
+            const CatalogueEntry& e = m_s.m_catalogue.entry(i);
+            if (hasLinks(e)) copyRange(src, uint64_t(e.linkOffset) - 1, 4 + uint64_t(e.linkLength), out);
+        }
+    }
+
+    // Extension block placeholder, then the sections after it.
+    step(29);
+    const uint64_t extensionAt = out.size();
+    out.append(Bytes(ExtensionBlock::kSize, 0));
+    x.setTitle(gbkTruncate(x.title(), 20));
+    step(30);
+    if (mode == SaveMode::ExecutablePayload && doc.cover.type != CoverType::None && !doc.cover.bytes.empty()) {
+        const Bytes block = compressBlock(doc.cover.bytes);
+        out.append(block);
+        x.setCoverSize(fit(block.size(), "the cover"));
+        x.setCoverType(static_cast<uint8_t>(doc.cover.type));
+        x.setCoverPictureFormat(doc.cover.pictureFormat);
+    } else {
+        x.setCoverSize(0);
+    }
+    step(31);
+    if (!doc.notesText.empty()) {
+        const Bytes block = compressBlock(asBytes(doc.notesText));
+        out.append(block);
+        x.setNotesTextSize(fit(block.size(), "the notes text"));
+    } else {
+        x.setNotesTextSize(0);
+    }
+    if ((mode == SaveMode::SaveAs || mode == SaveMode::ExecutablePayload) && doc.titleBarPicture.present()) {
+        const Bytes block = compressBlock(doc.titleBarPicture.bytes);
+        out.append(block);
+        x.setTitleBarPictureSize(fit(block.size(), "the title-bar picture"));
+        x.setTitleBarPictureFormat(doc.titleBarPicture.format);
+    } else {
+        x.setTitleBarPictureSize(0);
+    }
+    x.setReserved336(0);
+    x.updateBytesBeforeMusic();
+    x.setUpgradePassword(doc.passwords.upgrade.value_or(std::string()), random);
+    x.setLastOpeningMode(static_cast<uint8_t>(doc.openingMode));
+    x.clearTail();
+
+    step(32);
+    {
+        const FileHandle src(m_s.m_scratch.music, O_RDONLY);
+        for (size_t i = first; i < end; ++i) {
+            const CatalogueEntry& e = m_s.m_catalogue.entry(i);
+            if (hasMusic(e)) copyRange(src, uint64_t(e.musicOffset) - 1, uint64_t(e.musicLength), out);
+        }
+    }
+    x.setMusicSectionSize(fit(M, "the music section"));
+
+    step(33);
+    if (mode != SaveMode::UpgradeFile && doc.backgroundPicture.present()) {
+        const Bytes block = compressBlock(doc.backgroundPicture.bytes);
+        out.append(block);
+        x.setBackgroundPictureSize(fit(block.size(), "the background picture"));
+        x.setBackgroundPictureFormat(doc.backgroundPicture.format);
+    } else {
+        x.setBackgroundPictureSize(0);
+    }
+    const std::string list = trimmed(doc.linkAddressList);
+    x.setLinkAddressListLength(fit(list.size(), "the link address list"));
+    if (!list.empty()) {
+        Bytes scrambled = toBytes(list);
+        scrambleLinkAddressList(scrambled);
+        out.append(scrambled);
+    }
+    Bytes formatting = doc.defaultFormatting.value_or(Bytes(kDefaultFormattingSize, 0));
+    formatting.resize(kDefaultFormattingSize, 0);
+    out.append(formatting);
+
+    step(34);
+    if (!m_s.m_webFolderSection.empty()) {
+        out.append(m_s.m_webFolderSection);
+        x.setWebFolderSize(fit(m_s.m_webFolderSection.size(), "the web folder"));
+    } else {
+        x.setWebFolderSize(0);
+    }
+
+    // Attachments: the records with their data positions, then the data.
+    step(35);
+    x.setAttachmentRecordsPosition(fit(out.size(), "the attachment records position"));
+    std::vector<AttachmentRecord> all;
+    {
+        const FileHandle src(m_s.m_scratch.attachment, O_RDONLY);
+        uint64_t D = 0;
+        Bytes images;
+        for (size_t i = first; i < end; ++i) {
+            const CatalogueEntry& e = m_s.m_catalogue.entry(i);
+            if (e.attachmentCount <= 0) continue;
+            const Bytes block = src.readAt(uint64_t(e.attachmentOffset), uint64_t(e.attachmentCount) * AttachmentRecord::kSize);
+            for (int32_t k = 0; k < e.attachmentCount; ++k) {
+                AttachmentRecord r = AttachmentRecord::fromImage(block.data() + size_t(k) * AttachmentRecord::kSize);
+                all.push_back(r);
+                r.dataOffset = fit(D, "the attachment data");
+                r.location = 0;
+                D += uint64_t(r.compressedLength) + AttachmentRecord::kDataPrefixSize;
+                images.resize(images.size() + AttachmentRecord::kSize);
+                r.toImage(images.data() + images.size() - AttachmentRecord::kSize);
+            }
+        }
+        out.append(images);
+        step(36);
+        x.setAttachmentDataPosition(fit(out.size(), "the attachment data position"));
+        for (const AttachmentRecord& r : all)
+            copyRange(src, uint64_t(r.dataOffset), AttachmentRecord::kDataPrefixSize + uint64_t(r.compressedLength), out);
+    }
+
+    // Extension block, checksum, then into place.
+    step(37);
+    out.writeAt(extensionAt, ByteView(x.image()));
+    const uint64_t size = out.size();
+    Bytes covered = out.readAt(0, checksumCoveredLength(size));
+    int32_t checksum = computeDocumentChecksum(covered);
+    if (mode == SaveMode::UpgradeFile) checksum += 1;  // upgrade files carry it plus one
+    h.setChecksum(checksum);
+    out.writeAt(DocumentHeader::kChecksumOffset, ByteView(h.image()).subspan(DocumentHeader::kChecksumOffset, 4));
+    step(38);
+    pending.commit();
+    writtenHeader = h;
+    writtenExtension = x;
+}
+
+// --- DocumentSession: saving ---
+
+void DocumentSession::savedataini(size_t first, size_t last) {
+    if (m_catalogue.empty()) return;
+    last = std::min(last, m_catalogue.size() - 1);
+    if (first > last) return;
+    DocumentWriter(*this, defaultSaveContext(), m_faultHook).gather(first, last + 1);
+}
+
+void DocumentSession::save(const fs::path& path, const SaveOptions& options) {
+    if (m_catalogue.empty() && !options.allowEmpty) throw SaveRefused(kNothingToSaveText);
+    if (path.empty()) throw SaveRefused("no file name given");
+    if (m_readOnly) throw SaveRefused("the document is read-only");
+    flushPage();
+    for (size_t i = 0; i < m_catalogue.size(); ++i) {
+        const std::string& name = m_catalogue.name(i);
+        const std::string fixed = normaliseEntryName(trimmed(name));
+        if (fixed != name) m_catalogue.setName(i, fixed);
+    }
+    if (isReadOnlyFile(path)) throw SaveRefused(kReadOnlyTargetText);
+    const SaveContext& ctx = options.context ? *options.context : defaultSaveContext();
+    auto hook = options.faultHook ? options.faultHook : m_faultHook;
+    DocumentWriter writer(*this, ctx, hook);
+    try {
+        writer.step(20);
+        writer.gather(0, m_catalogue.size());
+        writer.write(path, 0, m_catalogue.size(), options.mode, true, true);
+    } catch (const SaveRefused&) {
+        throw;
+    } catch (const std::exception& e) {
+        m_dataError = true;
+        throw SaveFailed(std::string("saving failed: ") + e.what(), writer.currentStep());
+    }
+    m_doc.header = writer.writtenHeader;
+    m_doc.extension = writer.writtenExtension;
+    m_doc.version = std::string(kProgramVersion);
+    if (options.mode == SaveMode::InPlace || options.mode == SaveMode::SaveAs) {
+        m_doc.path = path;
+        m_doc.origin = DocumentOrigin::File;
+        m_state = ChangeState::NamedUnchanged;
+        if (options.mode == SaveMode::SaveAs) m_dataError = false;
+    }
+}
+
+int DocumentSession::Savefile(const fs::path& path, int mode, const SaveContext* context) {
+    m_lastError.clear();
+    SaveOptions options;
+    options.mode = static_cast<SaveMode>(mode);
+    options.context = context;
+    try {
+        save(path, options);
+        return 1;
+    } catch (const std::exception& e) {
+        m_lastError = e.what();
+        return 0;
+    }
+}
+
+SaveOutcome DocumentSession::saveInPlace(bool backup, const SaveContext* context) {
+    if (m_dataError) throw SaveRefused(kDataErrorText);
+    if (m_catalogue.empty()) throw SaveRefused(kNothingToSaveText);
+    flushPage();
+    if (m_state == ChangeState::NamedUnchanged || m_state == ChangeState::UntitledUnchanged) return SaveOutcome::Unchanged;
+    if (m_state == ChangeState::UntitledChanged || m_doc.path.empty())
+        throw SaveRefused("the document has no file name yet: save it as a file");
+    if (backup && verifyDocumentChecksum(m_doc.path, 0) == ChecksumResult::Valid) {
+        std::string p = pathToUtf8(m_doc.path);
+        const fs::path bak = pathFromUtf8(p.substr(0, p.size() >= 4 ? p.size() - 4 : 0) + "#.bak");
+        fs::copy_file(m_doc.path, bak, fs::copy_options::overwrite_existing);
+    }
+    SaveOptions options;
+    options.context = context;
+    save(m_doc.path, options);
+    return SaveOutcome::Saved;
+}
+
+namespace {
+// Rewrites part of a document file through a copy beside it, so the file is
+// never left half-changed.
+void rewriteThroughCopy(const fs::path& path, const std::function<void(FileHandle&)>& change) {
+    PendingFile pending(path);
+    {
+        const FileHandle src(path, O_RDONLY);
+        copyRange(src, 0, src.size(), pending.file());
+    }
+    change(pending.file());
+    FileHandle& f = pending.file();
+    Bytes covered = f.readAt(0, checksumCoveredLength(f.size()));
+    writeI32(covered.data() + DocumentHeader::kChecksumOffset, 0);
+    Bytes value(4);
+    writeI32(value.data(), computeDocumentChecksum(covered));
+    f.writeAt(DocumentHeader::kChecksumOffset, value);
+    pending.commit();
+}
+}  // namespace
+
+void DocumentSession::Savefile3() {
+    if (m_catalogue.empty()) return;
+    if (m_doc.path.empty() || m_doc.origin != DocumentOrigin::File)
+        throw SaveRefused("the records can only be rewritten in a document file");
+    // The records held here point into the scratch files once anything was
+    // stored or saved; only the bookmark flags go into the file's own records.
+    const DocumentHeader disk = DocumentHeader::fromBytes(readFileRange(m_doc.path, 0, DocumentHeader::kSize));
+    if (disk.entryCount() != static_cast<int32_t>(m_catalogue.size()) || versionOlder(disk.version(), "5.0"))
+        throw SaveRefused("the catalogue changed: the whole document must be saved");
+    const uint64_t at = DocumentHeader::kSize + static_cast<uint64_t>(std::max(0, disk.descriptionSize()));
+    rewriteThroughCopy(m_doc.path, [&](FileHandle& f) {
+        Bytes images = f.readAt(at, m_catalogue.size() * CatalogueEntry::kImageSize);
+        for (size_t i = 0; i < m_catalogue.size(); ++i) images[i * CatalogueEntry::kImageSize + 12] = m_catalogue.entry(i).bookmarked;
+        f.writeAt(at, images);
+    });
+}
+
+void DocumentSession::rewriteHeaderInPlace() {
+    if (m_doc.path.empty()) return;
+    Random& random = defaultSaveContext().random();
+    DocumentHeader written;
+    rewriteThroughCopy(m_doc.path, [&](FileHandle& f) {
+        DocumentHeader disk = DocumentHeader::fromBytes(f.readAt(0, DocumentHeader::kSize));
+        // Files of older versions keep their version: their layout is theirs.
+        if (disk.version() == kProgramVersion) {
+            const std::string marker = disk.marker();
+            disk.stampForSave(random);
+            disk.setMarker(marker);
+        }
+        disk.setPasswordSlot(1, tdkmijj(disk, m_doc.passwords.open, random));
+        disk.setPasswordSlot(2, tdkmijj(disk, m_doc.passwords.modify, random));
+        disk.setChecksum(0);
+        disk.updateHeaderSum();
+        f.writeAt(0, ByteView(disk.image()));
+        written = disk;
+    });
+    m_doc.header.setPasswordSlot(1, written.passwordSlot(1));
+    m_doc.header.setPasswordSlot(2, written.passwordSlot(2));
+}
+
+void DocumentSession::Savemltofile(const fs::path& path, const RangeSaveOptions& options) {
+    if (m_catalogue.empty()) throw SaveRefused(kNothingToSaveText);
+    if (options.first > options.last || options.last >= m_catalogue.size())
+        throw std::out_of_range("entry range outside the catalogue");
+    if (isReadOnlyFile(path)) throw SaveRefused(kReadOnlyTargetText);
+    flushPage();
+    const SaveContext& ctx = options.context ? *options.context : defaultSaveContext();
+    DocumentWriter writer(*this, ctx, options.faultHook ? options.faultHook : m_faultHook);
+    // The range must be one sub-tree for its tree text; a range that is the
+    // whole catalogue is written as is.
+    const bool whole = options.first == 0 && options.last == m_catalogue.size() - 1;
+    if (!whole && m_catalogue.tree().subtreeEnd(options.first) != options.last + 1)
+        throw std::invalid_argument("the range is not one sub-tree");
+    try {
+        writer.step(20);
+        writer.gather(options.first, options.last + 1);
+        writer.write(path, options.first, options.last + 1, options.mode, options.keepPasswords, whole);
+    } catch (const std::exception& e) {
+        throw SaveFailed(std::string("saving failed: ") + e.what(), writer.currentStep());
+    }
+}
+
+}  // namespace tavlo

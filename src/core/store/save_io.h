@@ -1,0 +1,87 @@
+#pragma once
+// File plumbing of the writer: appending to scratch files with roll-back,
+// copying ranges between files without a detour through user space, and the
+// temporary file beside a target that is moved over it when complete.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/bytes.h"
+
+namespace tavlo {
+
+namespace fs = std::filesystem;
+
+// An open file descriptor, closed on destruction.
+class FileHandle {
+public:
+    FileHandle() = default;
+    FileHandle(const fs::path& path, int flags, int mode = 0644);
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) { other.m_fd = -1; }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    int fd() const { return m_fd; }
+    const fs::path& path() const { return m_path; }
+    uint64_t size() const;
+    // Writes all bytes at the current end (positional writes keep no cursor).
+    void append(ByteView bytes);
+    void writeAt(uint64_t position, ByteView bytes);
+    Bytes readAt(uint64_t position, uint64_t count) const;
+    void truncate(uint64_t size);
+    void sync();
+    void close();
+
+private:
+    int m_fd = -1;
+    fs::path m_path;
+};
+
+// Copies count bytes at srcPosition of src to the end of dst. IoError when
+// src is shorter or a write fails.
+void copyRange(const FileHandle& src, uint64_t srcPosition, uint64_t count, FileHandle& dst);
+
+// A file created beside the target under a fresh hidden name; removed on
+// destruction unless committed (fsync, rename over the target, fsync of the
+// folder).
+class PendingFile {
+public:
+    explicit PendingFile(const fs::path& target);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    FileHandle& file() { return m_file; }
+    const fs::path& path() const { return m_path; }
+    void commit();
+
+private:
+    fs::path m_target;
+    fs::path m_path;
+    FileHandle m_file;
+    bool m_committed = false;
+};
+
+// Appends to a scratch file and cuts it back to its old length unless the
+// whole item got written (done() called).
+class ScratchAppend {
+public:
+    explicit ScratchAppend(const fs::path& path);
+    ~ScratchAppend();
+    FileHandle& file() { return m_file; }
+    uint64_t start() const { return m_start; }  // length before the item
+    uint64_t written() const { return m_file.size() - m_start; }
+    void done() { m_done = true; }
+
+private:
+    FileHandle m_file;
+    uint64_t m_start = 0;
+    bool m_done = false;
+};
+
+// True when path exists and cannot be written (read-only attribute).
+bool isReadOnlyFile(const fs::path& path);
+
+}  // namespace tavlo
