@@ -3,6 +3,7 @@
 #include "common/gbk.h"
 #include "core/richtext/rtf_fixtures.h"
 #include "richtext/link_list.h"
+#include "richtext/picture_decode.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
@@ -130,6 +131,11 @@ TEST(RtfModel, PictureFormatsDecodeOrStayOpaque) {
     EXPECT_EQ(pictures[0].format, PictureFormat::Jpeg);
     EXPECT_EQ(pictures[0].pixelWidth, 5);
     EXPECT_EQ(pictures[0].pixelHeight, 4);
+    RgbImage jpeg;
+    ASSERT_TRUE(decodeJpeg(pictures[0].data, jpeg));
+    EXPECT_EQ(jpeg.width, 5);
+    EXPECT_EQ(jpeg.height, 4);
+    EXPECT_EQ(jpeg.rgb.size(), 5u * 4u * 3u);
     EXPECT_EQ(pictures[1].format, PictureFormat::Emf);
     EXPECT_EQ(pictures[1].data, (Bytes{1, 0, 0, 0, 0x64, 0, 0, 0, 0xaa, 0xbb, 0xcc, 0xdd}));
     EXPECT_EQ(pictures[2].format, PictureFormat::Wmf);
@@ -151,8 +157,13 @@ TEST(RtfModel, BogusPicturesGiveNoSizeAndNoCrash) {
         SCOPED_TRACE(rtf);
         const RichDocument doc = parseRtf(rtf);
         EXPECT_EQ(doc.plainText(), "x");
-        for (const auto& in : doc.paragraphs[0].inlines)
-            if (in.picture) EXPECT_EQ(in.picture->pixelWidth, 0);
+        for (const auto& in : doc.paragraphs[0].inlines) {
+            if (!in.picture) continue;
+            EXPECT_EQ(in.picture->pixelWidth, 0);
+            RgbImage image;
+            EXPECT_FALSE(decodeJpeg(in.picture->data, image));
+            EXPECT_TRUE(image.rgb.empty());
+        }
     }
 }
 
