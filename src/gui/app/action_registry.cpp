@@ -147,6 +147,16 @@ void ActionRegistry::buildMenus(QMenuBar* bar) {
     }
 }
 
+QAction* ActionRegistry::addAction(const QString& id, const QString& caption, const QKeySequence& shortcut) {
+    if (QAction* a = m_actions.value(id)) return a;
+    auto* a = new QAction(caption, this);
+    a->setObjectName(id);
+    a->setShortcut(shortcut);
+    m_actions.insert(id, a);
+    m_order.append(id);
+    return a;
+}
+
 QList<QAction*> ActionRegistry::toolbarActions() const {
     return {m_actions.value(act::New), m_actions.value(act::Open),  m_actions.value(act::Save),
             nullptr,                   m_actions.value(act::Back),  m_actions.value(act::Forward)};

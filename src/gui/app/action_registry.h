@@ -54,6 +54,9 @@ public:
     // does not exist yet are shown but disabled.
     void buildMenus(QMenuBar* bar);
     QMenu* submenu(const QString& name) const { return m_submenus.value(name); }
+    // A command of a later part that has no menu line here (tree toolbar,
+    // context menus); the same id returns the same action.
+    QAction* addAction(const QString& id, const QString& caption, const QKeySequence& shortcut = {});
     // The actions of the main toolbar, in order (null entries are separators).
     QList<QAction*> toolbarActions() const;
 

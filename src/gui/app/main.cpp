@@ -14,6 +14,9 @@
 #include "tform1.h"
 #include "workspace/command_line.h"
 #include "workspace/platform_paths.h"
+#ifdef TAVLO_HAVE_EDITING
+#include "editing_setup.h"
+#endif
 
 int main(int argc, char** argv) {
     // As root the browser engine refuses to start with its sandbox on.
@@ -45,6 +48,9 @@ int main(int argc, char** argv) {
     auto saver = tavlo::makeCoreDocumentSaver();
     tavlo::TForm1 window(paths, {services.prompts.get(), services.shell.get(), services.office.get(),
                                  services.media.get(), saver.get()});
+#ifdef TAVLO_HAVE_EDITING
+    tavlo::installEditing(window, *services.prompts, *services.shell);
+#endif
     QObject::connect(&channel, &tavlo::InstanceChannel::handedOver, &window, [&window](const QString& title) {
         window.showNormal();
         window.raise();

@@ -2,6 +2,7 @@
 
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "session_saver.h"
 #include "store/item_reader.h"
 
 namespace tavlo {
@@ -35,13 +36,20 @@ PageData OpenDocument::fetchPage(int index) const {
 }
 
 namespace {
-class UnavailableSaver : public DocumentSaver {
+class CoreSaver : public DocumentSaver {
 public:
-    bool available() const override { return false; }
-    QString save(OpenDocument&, const QString&, int) override { return {}; }
+    bool available() const override { return true; }
+    SaveResult save(OpenDocument& document, const QString& path, int mode) override {
+        const RunDirectory& run = document.run();
+        const SessionSaveResult r =
+            saveThroughSession(document.document(), document.webFolderSection(),
+                               ScratchFiles{run.data, run.link, run.music, run.attachment},
+                               pathFromUtf8(path.toStdString()), mode);
+        return {r.ok, r.refused, r.step, QString::fromStdString(r.error)};
+    }
 };
 }  // namespace
 
-std::unique_ptr<DocumentSaver> makeCoreDocumentSaver() { return std::make_unique<UnavailableSaver>(); }
+std::unique_ptr<DocumentSaver> makeCoreDocumentSaver() { return std::make_unique<CoreSaver>(); }
 
 }  // namespace tavlo

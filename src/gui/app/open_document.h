@@ -39,20 +39,33 @@ public:
     // when the data file is gone, FormatError on damage).
     PageData fetchPage(int index) const;
 
+    // The packed web folder section kept between saves (see session_saver.h).
+    Bytes& webFolderSection() { return m_webFolderSection; }
+
 private:
     Document m_document;
     RunDirectory m_run;
     ChangeState m_state = ChangeState::Unchanged;
     bool m_modifyPasswordGiven = false;
+    Bytes m_webFolderSection;
 };
 
-// Writing documents lives in the core; until it is there, saving says so.
+struct SaveResult {
+    bool ok = false;
+    bool refused = false;  // nothing written: the error text is the notice to show
+    int step = 0;          // the step counter of a failed write, for the error report
+    QString error;
+};
+
+// Writes the open document. May run off the GUI thread: it touches only the
+// document and its scratch files.
 class DocumentSaver {
 public:
     virtual ~DocumentSaver() = default;
     virtual bool available() const = 0;
-    // mode 0 save in place, 1 save as. Returns an error text, empty on success.
-    virtual QString save(OpenDocument& document, const QString& path, int mode) = 0;
+    // mode 0 save in place, 1 save as. On success the document is the saved
+    // one (its path included); the change state is left to the caller.
+    virtual SaveResult save(OpenDocument& document, const QString& path, int mode) = 0;
 };
 
 std::unique_ptr<DocumentSaver> makeCoreDocumentSaver();

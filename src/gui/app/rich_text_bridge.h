@@ -3,11 +3,15 @@
 
 #include <QByteArray>
 #include <QTextEdit>
+#include <functional>
 
 namespace tavlo {
 
 // An RTF page (GBK bytes as stored).
 void loadRichTextPage(QTextEdit* edit, const QByteArray& rtf);
+// The page editor installs a loader that keeps the formatting; without one
+// the page's text is shown.
+void setRichTextLoader(std::function<void(QTextEdit*, const QByteArray&)> loader);
 // A page stored as plain GBK text.
 void loadPlainTextPage(QTextEdit* edit, const QByteArray& gbkText);
 

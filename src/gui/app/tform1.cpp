@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QEventLoop>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -32,6 +34,11 @@ constexpr int kClickReleaseMs = 3000;
 QString qpath(const fs::path& p) { return QString::fromStdString(pathToUtf8(p)); }
 fs::path fspath(const QString& p) { return pathFromUtf8(p.toStdString()); }
 QString utf8(const std::string& gbkText) { return QString::fromStdString(gbkToUtf8(gbkText)); }
+
+// The save dialog of the desktop does not add the filter's extension itself.
+QString withTdkSuffix(const QString& path) {
+    return path.endsWith(QLatin1String(".tdk"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".tdk");
+}
 
 }  // namespace
 
@@ -59,6 +66,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     Journal(m_paths.journalFile())
         .cleanUp(localToday(), [](int64_t owner) { return owner != 0 && processAlive(owner); },
                  m_workspace.removalRoots());
+    if (!m_services.saver) m_ownSaver = makeCoreDocumentSaver();
     m_actions = new ActionRegistry(this);
     m_messages = new PendingMessages(*m_services.prompts, this);
     m_catalogue = new CatalogueModel(this);
@@ -162,7 +170,7 @@ void TForm1::buildWindow() {
     connect(m_passwordEdit, &QLineEdit::returnPressed, this, &TForm1::onPasswordEntered);
     connect(cancel, &QPushButton::clicked, this, [this] {
         m_passwordEdit->clear();
-        m_pageStack->setCurrentWidget(m_richEdit);
+        m_pageStack->setCurrentWidget(m_beforePasswordPanel ? m_beforePasswordPanel.data() : m_richEdit);
         m_pendingPath.clear();
     });
 
@@ -215,7 +223,7 @@ void TForm1::buildWindow() {
 void TForm1::wireActions() {
     auto on = [this](const char* id, auto slot) { connect(m_actions->action(QString::fromLatin1(id)), &QAction::triggered, this, slot); };
     on(act::Open, [this] {
-        const QString path = m_services.prompts->openFileName(QStringLiteral("打开文件"), kFilter, QString());
+        const QString path = m_services.prompts->openFileName(QStringLiteral("打开文件"), kFilter, dialogFolder());
         if (!path.isEmpty()) openFile(path);
     });
     on(act::New, [this] { newDocument(); });
@@ -250,8 +258,15 @@ void TForm1::wireActions() {
 
 // ---- opening ----
 
+bool TForm1::hasUnsavedChanges() const {
+    // An edited text page counts; pages of other kinds never hold unsaved text.
+    const bool pageEdited = m_pageStack->currentWidget() == m_richEdit && !m_richEdit->isReadOnly() &&
+                            m_richEdit->document()->isModified();
+    return m_document && (m_document->isChanged() || pageEdited);
+}
+
 bool TForm1::leaveDocument(const QString& question) {
-    if (!m_document || m_document->entryCount() == 0 || !m_document->isChanged()) return true;
+    if (!m_document || m_document->entryCount() == 0 || !hasUnsavedChanges()) return true;
     const auto answer = m_services.prompts->ask(kNotice, question,
                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return false;
@@ -260,7 +275,7 @@ bool TForm1::leaveDocument(const QString& question) {
 }
 
 void TForm1::openFile(const QString& path) {
-    if (m_loading) return;
+    if (m_loading || m_saving) return;
     if (!leaveDocument(QStringLiteral("文件已修改，是否保存?"))) return;
     OpenOptions options;
     try {
@@ -354,6 +369,7 @@ void TForm1::finishLoading() {
 }
 
 void TForm1::showPasswordPanel(const QString& caption) {
+    if (m_pageStack->currentWidget() != m_passwordPanel) m_beforePasswordPanel = m_pageStack->currentWidget();
     m_passwordCaption->setText(caption);
     m_passwordEdit->clear();
     m_pageStack->setCurrentWidget(m_passwordPanel);
@@ -364,10 +380,13 @@ void TForm1::onPasswordEntered() {
     const std::string typed = utf8ToGbk(m_passwordEdit->text().toStdString());
     m_passwordEdit->clear();
     if (m_passwordCaption->text().endsWith(QStringLiteral("-修改文书"))) {
-        m_pageStack->setCurrentWidget(m_richEdit);
+        m_pageStack->setCurrentWidget(m_beforePasswordPanel ? m_beforePasswordPanel.data() : m_richEdit);
         if (m_document && typed == m_document->document().passwords.modify) {
             m_document->setModifyPasswordGiven(true);
-            m_richEdit->setReadOnly(false);
+            // Read-only mode ends: the page becomes editable and the commands
+            // hidden for reading come back.
+            m_richEdit->setReadOnly(m_document->readOnly());
+            applyMenuPermissions();
             m_messages->post(MessageCode::ModifyAllowed);
         } else {
             m_messages->post(static_cast<uint8_t>(0));
@@ -430,6 +449,7 @@ void TForm1::installDocument(Document document) {
 }
 
 void TForm1::newDocument() {
+    if (m_loading || m_saving) return;
     QString name = m_document ? m_document->path() : QString();
     if (name.isEmpty()) name = QStringLiteral("无标题");
     if (!leaveDocument(QStringLiteral("文件“") + name + QStringLiteral("”已修改，是否保存?"))) return;
@@ -457,7 +477,7 @@ void TForm1::selectEntryByName(const QString& title) {
 // ---- pages ----
 
 void TForm1::selectEntry(int index) {
-    if (!m_document || index < 0 || index >= m_document->entryCount()) return;
+    if (m_saving || !m_document || index < 0 || index >= m_document->entryCount()) return;
     if (m_clickRelease.isActive() && index != m_currentEntry) {
         // A page is still loading: the catalogue goes back to it.
         m_selecting = true;
@@ -466,6 +486,12 @@ void TForm1::selectEntry(int index) {
         return;
     }
     if (index == m_currentEntry) return;
+    if (m_editingHooks.leavePage && !m_editingHooks.leavePage(m_currentEntry, index)) {
+        m_selecting = true;
+        m_tree->setCurrentIndex(m_catalogue->indexOfEntry(m_currentEntry));
+        m_selecting = false;
+        return;
+    }
     showEntry(index);
     m_history.push(index);
 }
@@ -610,15 +636,45 @@ void TForm1::applyMenuPermissions() {
 }
 
 bool TForm1::writeDocument(const QString& path, int mode) {
-    const QString error = m_services.saver->save(*m_document, path, mode);
-    if (!error.isEmpty()) {
+    DocumentSaver* saver = m_services.saver ? m_services.saver : m_ownSaver.get();
+    // The writer runs off the GUI thread; the modal progress box keeps the
+    // window painting and holds back every edit until it is done.
+    QProgressDialog progress(QStringLiteral("正在保存 ") + QFileInfo(path).fileName() + QStringLiteral("..."),
+                             QString(), 0, 0, this);
+    progress.setObjectName(QStringLiteral("saveProgress"));
+    progress.setWindowTitle(kNotice);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(400);
+    m_progress->setText(progress.labelText());
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_saving = true;
+    QFutureWatcher<SaveResult> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    OpenDocument* document = m_document.get();
+    watcher.setFuture(QtConcurrent::run([saver, document, path, mode] { return saver->save(*document, path, mode); }));
+    if (!watcher.isFinished()) loop.exec();
+    m_saving = false;
+    QApplication::restoreOverrideCursor();
+    m_progress->clear();
+    progress.reset();
+    const SaveResult result = watcher.result();
+
+    if (result.refused) {
+        m_services.prompts->showNotice(kNotice, result.error);
+        // A read-only target: the user picks another file.
+        if (result.error == QStringLiteral("该文件的属性是只读或不可写！请另存一文件!")) return saveAs();
+        return false;
+    }
+    if (!result.ok) {
+        // The previous file is intact; "保存(&S)" refuses until a save-as works.
         m_saveFailed = true;
         m_workspace.markError();
-        m_services.prompts->showNotice(kNotice, error);
+        m_messages->showError(result.step, result.error);
         return false;
     }
     m_saveFailed = false;
-    m_document->document().path = fspath(path);
     m_document->setState(ChangeState::Unchanged);
     m_recent.put(path.toStdString(), true);
     rebuildRecentMenu();
@@ -626,7 +682,14 @@ bool TForm1::writeDocument(const QString& path, int mode) {
     return true;
 }
 
+QString TForm1::dialogFolder() const {
+    if (m_document && !m_document->path().isEmpty()) return QFileInfo(m_document->path()).absolutePath();
+    return utf8(m_settings.defaultFolder());
+}
+
 bool TForm1::save() {
+    if (m_editingHooks.beforeSave) m_editingHooks.beforeSave();
+    if (m_saving) return false;
     if (m_saveFailed) {
         m_services.prompts->showNotice(kNotice, QStringLiteral("数据出错不能进保存，请用另存为一文件!"));
         return false;
@@ -635,13 +698,9 @@ bool TForm1::save() {
         m_services.prompts->showNotice(kNotice, QStringLiteral("没数据可保存，请先导入数据!"));
         return false;
     }
-    if (!m_services.saver || !m_services.saver->available()) {
-        m_services.prompts->showNotice(kNotice, QStringLiteral("保存功能暂不可用：本版本尚不能写入文书。"));
-        return false;
-    }
     if (m_document->state() == ChangeState::UntitledChanged) {
-        const QString path = m_services.prompts->saveFileName(QStringLiteral("保存文件"), kFilter, QString());
-        return !path.isEmpty() && writeDocument(path, 0);
+        const QString path = m_services.prompts->saveFileName(QStringLiteral("保存文件"), kFilter, dialogFolder());
+        return !path.isEmpty() && writeDocument(withTdkSuffix(path), 0);
     }
     if (m_document->state() != ChangeState::Changed) return true;  // unchanged: nothing is written
     const QString path = m_document->path();
@@ -656,16 +715,58 @@ bool TForm1::save() {
 }
 
 bool TForm1::saveAs() {
+    if (m_editingHooks.beforeSave) m_editingHooks.beforeSave();
+    if (m_saving) return false;
     if (!m_document || m_document->entryCount() == 0) {
         m_services.prompts->showNotice(kNotice, QStringLiteral("没数据可保存!"));
         return false;
     }
-    if (!m_services.saver || !m_services.saver->available()) {
-        m_services.prompts->showNotice(kNotice, QStringLiteral("保存功能暂不可用：本版本尚不能写入文书。"));
-        return false;
+    if (m_document->readOnly()) return false;
+    const QString path = m_services.prompts->saveFileName(QStringLiteral("文件另存为"), kFilter, dialogFolder());
+    return !path.isEmpty() && writeDocument(withTdkSuffix(path), 1);
+}
+
+// ---- catalogue edits ----
+
+void TForm1::reloadCatalogue(int current, bool showPage) {
+    if (!m_document) return;
+    m_selecting = true;
+    m_catalogue->setTree(m_document->document().catalogue);
+    if (current >= 0 && current < m_document->entryCount()) {
+        const QModelIndex index = m_catalogue->indexOfEntry(current);
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) m_tree->expand(p);
+        m_tree->setCurrentIndex(index);
     }
-    const QString path = m_services.prompts->saveFileName(QStringLiteral("文件另存为"), kFilter, QString());
-    return !path.isEmpty() && writeDocument(path, 1);
+    m_selecting = false;
+    if (current < 0 || current >= m_document->entryCount()) {
+        m_currentEntry = -1;
+        m_location->clear();
+        m_richEdit->clear();
+        showBlankPage();
+        return;
+    }
+    if (showPage) {
+        showEntry(current);
+    } else {
+        m_currentEntry = current;
+        m_location->setText(QStringLiteral("  当前目录：") + m_catalogue->path(current));
+    }
+}
+
+OpenDocument* TForm1::ensureDocument() {
+    if (m_document) return m_document.get();
+    RunDirectory run;
+    try {
+        run = m_workspace.openRunDirectory(RunTime::now());
+    } catch (const std::exception&) {
+        m_workspace.markError();
+        return nullptr;
+    }
+    m_document = std::make_unique<OpenDocument>(Document(), run);
+    m_document->setState(ChangeState::UntitledChanged);
+    m_richEdit->setReadOnly(false);
+    updateCaption();
+    return m_document.get();
 }
 
 // ---- recent files ----
@@ -719,7 +820,11 @@ void TForm1::updateCaption() {
 // ---- closing ----
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (m_document && m_document->entryCount() > 0 && m_document->isChanged()) {
+    if (m_saving) {
+        event->ignore();
+        return;
+    }
+    if (m_document && m_document->entryCount() > 0 && hasUnsavedChanges()) {
         QString name = QFileInfo(m_document->path()).fileName();
         if (name.isEmpty()) name = QStringLiteral("无标题");
         const auto answer = m_services.prompts->ask(

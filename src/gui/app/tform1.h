@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,12 +76,31 @@ public:
     CatalogueModel* catalogue() const { return m_catalogue; }
     QWidget* passwordPanel() const { return m_passwordPanel; }
     bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
     // True while a page loads and catalogue clicks are held back.
     bool clicksBlocked() const { return m_clickRelease.isActive(); }
     const Workspace& workspace() const { return m_workspace; }
     QString locationText() const { return m_location->text(); }
     RecentFiles& recentFiles() { return m_recent; }
     SettingsRecord& settings() { return m_settings; }
+
+    // Hooks of the editing part; empty functions do nothing.
+    struct EditingHooks {
+        // Before another entry is shown: false keeps the current page.
+        std::function<bool(int from, int to)> leavePage;
+        // Before the document is written: the edited page goes to the scratch files.
+        std::function<void()> beforeSave;
+    };
+    void setEditingHooks(EditingHooks hooks) { m_editingHooks = std::move(hooks); }
+    // After the catalogue changed shape: rebuilds the tree from the document,
+    // makes `current` the current entry and shows its page when showPage.
+    void reloadCatalogue(int current, bool showPage);
+    // The open document, created empty (untitled, with its run directory)
+    // when the editor starts without one.
+    OpenDocument* ensureDocument();
+    const PlatformPaths& paths() const { return m_paths; }
+    PageHistory& history() { return m_history; }
+    QLabel* locationLabel() const { return m_location; }
 
 Q_SIGNALS:
     void documentOpened();
@@ -93,6 +114,8 @@ private:
     void wireActions();
     // Leaving a changed document before open or new; false = cancelled.
     bool leaveDocument(const QString& question);
+    // The document, or the text page shown, holds changes not yet saved.
+    bool hasUnsavedChanges() const;
     void startLoading(const QString& path, const OpenOptions& options);
     void finishLoading();
     void installDocument(Document document);
@@ -111,6 +134,8 @@ private:
     void updateCaption();
     void applyMenuPermissions();
     bool writeDocument(const QString& path, int mode);
+    // The folder the file dialogs start in.
+    QString dialogFolder() const;
     void endRun();
 
     PlatformPaths m_paths;
@@ -120,6 +145,9 @@ private:
     SettingsRecord m_settings;
     // A failed save in this run: "保存(&S)" refuses until a save-as succeeds.
     bool m_saveFailed = false;
+    // A save is running off the GUI thread: the document is not to be touched.
+    bool m_saving = false;
+    std::unique_ptr<DocumentSaver> m_ownSaver;
     ExtractedFiles m_extracted;
     std::unique_ptr<OpenDocument> m_document;
     ScratchCounters m_counters;
@@ -136,10 +164,12 @@ private:
     QWidget* m_passwordPanel = nullptr;
     QLabel* m_passwordCaption = nullptr;
     QLineEdit* m_passwordEdit = nullptr;
+    QPointer<QWidget> m_beforePasswordPanel;  // the page the modify-password prompt covers
     QLabel* m_progress = nullptr;
     std::vector<std::unique_ptr<PageView>> m_views;
 
     PageHistory m_history;
+    EditingHooks m_editingHooks;
     int m_currentEntry = -1;
     bool m_selecting = false;
     QTimer m_clickRelease;

@@ -16,6 +16,8 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "gui_fakes.h"
+#include "document/checksum.h"
+#include "store/document_reader.h"
 #include "store/item_reader.h"
 #include "support/document_builder.h"
 #include "tform1.h"
@@ -274,6 +276,41 @@ TEST_F(MainWindowTest, OpenPasswordPanel) {
     EXPECT_EQ(m_window->catalogue()->entryCount(), Count);
 }
 
+TEST_F(MainWindowTest, ModifyPasswordEndsReadOnlyMode) {
+    test::DocumentSpec spec = fixtureSpec();
+    spec.modifyPassword = "xyz";
+    const QString path = m_root.filePath(QStringLiteral("guarded.tdk"));
+    writeDocument(path, test::buildDocument(spec));
+    bool opened = false;
+    QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
+    m_window->openFile(path);
+    ASSERT_TRUE(waitUntil([&] { return opened; }));
+    QAction* save = m_window->actions().action(QString::fromLatin1(act::Save));
+    QAction* enter = m_window->actions().action(QString::fromLatin1(act::EnterModifyPassword));
+    EXPECT_TRUE(m_window->richEdit()->isReadOnly());
+    EXPECT_FALSE(save->isVisible());
+
+    auto* edit = m_window->passwordPanel()->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
+    struct Case {
+        QString typed;
+        bool accepted;
+    } cases[] = {{QStringLiteral("nope"), false}, {QStringLiteral("xyz"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        enter->trigger();
+        ASSERT_EQ(m_window->currentPageWidget(), m_window->passwordPanel());
+        edit->setText(c.typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // Back on the page it covered.
+        EXPECT_EQ(m_window->currentPageWidget(), m_window->richEdit());
+        EXPECT_EQ(m_window->messages().pendingCode(), c.accepted ? 4 : 0);
+        EXPECT_EQ(m_window->richEdit()->isReadOnly(), !c.accepted);
+        EXPECT_EQ(save->isVisible(), c.accepted);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty() && !m_window->messages().isPending(); }, 3000));
+    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("现在可以修改文书了!"));
+}
+
 TEST_F(MainWindowTest, HistoryAndSelectionByName) {
     openFixture();
     select(Mht);
@@ -293,23 +330,130 @@ TEST_F(MainWindowTest, HistoryAndSelectionByName) {
     EXPECT_EQ(m_window->currentEntry(), Blank);
 }
 
-TEST_F(MainWindowTest, SavingIsReportedUnavailableAndCloseAsks) {
+// Every entry's name and page as the core reads them from a file.
+std::vector<std::pair<std::string, Bytes>> pagesOf(const fs::path& file) {
+    const Document doc = openDocument(file);
+    const ItemReader reader(doc);
+    std::vector<std::pair<std::string, Bytes>> out;
+    for (size_t i = 0; i < doc.entryCount(); ++i) out.emplace_back(doc.entryName(i), reader.readPage(i));
+    return out;
+}
+
+TEST_F(MainWindowTest, SaveSaveAsAndReopen) {
+    openFixture();
+    const auto original = pagesOf(fspath(m_docPath));
+    const Bytes before = readFile(fspath(m_docPath));
+
+    // Unchanged: "保存(&S)" writes nothing.
+    EXPECT_TRUE(m_window->save());
+    EXPECT_EQ(readFile(fspath(m_docPath)), before);
+
+    // A renamed entry, saved in place with the backup setting on.
+    m_window->settings().setBackupOnSave(true);
+    m_window->document()->document().catalogue.setName(Blank, utf8ToGbk("改名的空白页"));
+    m_window->document()->markChanged();
+    ASSERT_TRUE(m_window->save()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_EQ(m_window->document()->state(), ChangeState::Unchanged);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tavlo文书-") + m_docPath);
+    const QString backup = m_docPath.left(m_docPath.size() - 4) + QStringLiteral("#.bak");
+    EXPECT_EQ(readFile(fspath(backup)), before);
+    EXPECT_EQ(verifyDocumentChecksum(fspath(m_docPath), 0), ChecksumResult::Valid);
+    auto expected = original;
+    expected[Blank].first = utf8ToGbk("改名的空白页");
+    EXPECT_EQ(pagesOf(fspath(m_docPath)), expected);
+
+    // Pages still show after the save (their items now lie in the scratch files).
+    select(Picture);
+    EXPECT_TRUE(QFileInfo::exists(m_window->browser()->currentFile()));
+    select(PlainText);
+    EXPECT_EQ(m_window->richEdit()->toPlainText(), QStringLiteral("纯文本页面"));
+
+    // Save as: the dialog's name without extension gets ".tdk"; the window follows the new file.
+    const QString copy = m_root.filePath(QStringLiteral("副本"));
+    m_prompts.fileNames = {copy};
+    ASSERT_TRUE(m_window->saveAs());
+    EXPECT_EQ(m_window->document()->path(), copy + QStringLiteral(".tdk"));
+    EXPECT_EQ(pagesOf(fspath(copy + QStringLiteral(".tdk"))), expected);
+
+    // The saved file opens in the window like any other.
+    m_window->openFile(m_docPath);
+    ASSERT_TRUE(waitUntil([&] { return m_window->document()->path() == m_docPath && !m_window->isLoading(); }));
+    EXPECT_EQ(m_window->catalogue()->name(Blank), QStringLiteral("改名的空白页"));
+}
+
+TEST_F(MainWindowTest, ReadOnlyTargetLeadsToSaveAs) {
     openFixture();
     m_window->document()->markChanged();
-    m_window->save();
+    const Bytes before = readFile(fspath(m_docPath));
+    fs::permissions(fspath(m_docPath), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const QString other = m_root.filePath(QStringLiteral("另一个.tdk"));
+    m_prompts.fileNames = {other};
+    EXPECT_TRUE(m_window->save());
     ASSERT_FALSE(m_prompts.notices.isEmpty());
-    EXPECT_TRUE(m_prompts.notices.last().startsWith(QStringLiteral("保存功能暂不可用")));
+    EXPECT_EQ(m_prompts.notices.first(), QStringLiteral("该文件的属性是只读或不可写！请另存一文件!"));
+    EXPECT_EQ(readFile(fspath(m_docPath)), before);
+    EXPECT_EQ(m_window->document()->path(), other);
+    EXPECT_EQ(verifyDocumentChecksum(fspath(other), 0), ChecksumResult::Valid);
+}
 
-    // Cancel keeps the window; No closes it.
+TEST_F(MainWindowTest, CloseAsksAndYesSaves) {
+    openFixture();
+    m_window->document()->document().catalogue.setName(Text, utf8ToGbk("新名字"));
+    m_window->document()->markChanged();
+    // Cancel keeps the window; Yes saves and closes.
     m_prompts.answers = {QMessageBox::Cancel};
     EXPECT_FALSE(m_window->close());
     EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("文件\"样本.tdk\"已修改，是否保存?"));
     EXPECT_TRUE(m_window->isVisible());
-    m_prompts.answers = {QMessageBox::No};
+    m_prompts.answers = {QMessageBox::Yes};
     const fs::path runDir = m_window->workspace().run().dir;
     EXPECT_TRUE(m_window->close());
+    EXPECT_EQ(pagesOf(fspath(m_docPath))[Text].first, utf8ToGbk("新名字"));
     // The run directory goes with the program.
     EXPECT_FALSE(fs::exists(runDir));
+}
+
+TEST_F(MainWindowTest, LeavingAChangedDocument) {
+    openFixture();
+    m_window->document()->markChanged();
+    // Open asks; Cancel leaves the current document as it was.
+    m_prompts.answers = {QMessageBox::Cancel};
+    m_window->openFile(m_docPath);
+    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("文件已修改，是否保存?"));
+    EXPECT_FALSE(m_window->isLoading());
+    EXPECT_TRUE(m_window->document()->isChanged());
+    // New asks with the path; No drops the changes.
+    m_prompts.answers = {QMessageBox::No};
+    m_window->newDocument();
+    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("文件“") + m_docPath + QStringLiteral("”已修改，是否保存?"));
+    EXPECT_EQ(m_window->document(), nullptr);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tavlo文书-无标题"));
+}
+
+TEST_F(MainWindowTest, RecentFilesMenu) {
+    openFixture();
+    QMenu* recent = m_window->actions().submenu(QString::fromLatin1(menu::Recent));
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("&1 ") + m_docPath);
+    EXPECT_TRUE(recent->menuAction()->isVisible());
+    // A document that went away leaves the list with a notice.
+    const QString gone = m_root.filePath(QStringLiteral("gone.tdk"));
+    writeDocument(gone, test::buildDocument(fixtureSpec()));
+    m_window->openFile(gone);
+    ASSERT_TRUE(waitUntil([&] { return m_window->document()->path() == gone && !m_window->isLoading(); }));
+    ASSERT_EQ(recent->actions().size(), 2);
+    QFile::remove(gone);
+    recent->actions()[0]->trigger();
+    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("不存在文件 ") + gone);
+    EXPECT_EQ(recent->actions().size(), 1);
+    // Clearing asks first.
+    m_prompts.answers = {QMessageBox::Yes};
+    m_window->actions().action(QString::fromLatin1(act::ClearRecent))->trigger();
+    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("是否清空打开文书的记录?"));
+    EXPECT_TRUE(recent->actions().isEmpty());
+    EXPECT_FALSE(recent->menuAction()->isVisible());
 }
 
 }  // namespace
