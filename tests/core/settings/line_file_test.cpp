@@ -10,7 +10,9 @@ namespace {
 
 using test::TempDir;
 
-std::string contents(const fs::path& file) { return toString(readFile(file)); }
+std::string contents(const fs::path& file) {
+    return toString(readFile(file));
+}
 
 TEST(LineFile, SplitsEveryLineEndAndWritesCrLf) {
     EXPECT_EQ(LineFile::split("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
@@ -64,6 +66,12 @@ TEST(LineFile, AppendsAndDeletes) {
     EXPECT_EQ(contents(file), "run2,,,,2\r\n");
     ASSERT_TRUE(deleteLine(file, 0).ok());
     EXPECT_EQ(contents(file), "");
+
+    // Deleting past the end pads first, like every indexed op: the padding
+    // up to the deleted line stays.
+    writeFile(file, asBytes("a\r\n"));
+    ASSERT_TRUE(deleteLine(file, 3).ok());
+    EXPECT_EQ(contents(file), "a\r\n\r\n\r\n");
 }
 
 TEST(LineFile, FailuresGiveTheLineFileCode) {

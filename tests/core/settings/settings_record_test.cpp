@@ -60,7 +60,7 @@ TEST(SettingsRecord, NewRecordHasTheDefaults) {
     for (size_t at = 705; at < 1724; ++at)
         if (at != 706) EXPECT_EQ(r.image()[at], 0) << at;
     // Byte positions of a few fields, as other versions read them.
-    EXPECT_EQ(r.image()[288], 4);    // "宋体" is four GBK bytes
+    EXPECT_EQ(r.image()[288], 4);  // "宋体" is four GBK bytes
     EXPECT_EQ(r.image()[340], 10);
     EXPECT_EQ(r.image()[663], 4);
     EXPECT_EQ(r.image()[688], 9);
@@ -71,13 +71,13 @@ TEST(SettingsRecord, NewRecordHasTheDefaults) {
 TEST(SettingsRecord, UpgradeResetsOnlyOptionsNewerThanTheStoredVersion) {
     struct Case {
         const char* version;
-        bool backup;       // true when reset to 1
-        bool icon;         // reset to 0
-        bool position;     // reset to 1
-        bool saveAsk;      // reset to 0
-        bool plainText;    // reset to 0
-        bool tabBytes;     // 709..715 reset to 0
-        bool newBlank;     // reset to 0
+        bool backup;     // true when reset to 1
+        bool icon;       // reset to 0
+        bool position;   // reset to 1
+        bool saveAsk;    // reset to 0
+        bool plainText;  // reset to 0
+        bool tabBytes;   // 709..715 reset to 0
+        bool newBlank;   // reset to 0
     };
     const Case cases[] = {
         {"", true, true, true, true, true, true, true},
@@ -111,10 +111,10 @@ TEST(SettingsRecord, UpgradeResetsOnlyOptionsNewerThanTheStoredVersion) {
 TEST(SettingsRecord, FileIsReadOnlyWhenLongerThan1200Bytes) {
     TempDir dir;
     Bytes image = recordWithOptionsSet("5.5.1").fileImage();
-    image[0] = 0x11;          // main window colour, low byte
-    image[1000] = 0x22;       // reserved area of the first copy
+    image[0] = 0x11;     // main window colour, low byte
+    image[1000] = 0x22;  // reserved area of the first copy
     image[1300] = 0x44;
-    image[1724] = 0x33;       // the second copy is never read
+    image[1724] = 0x33;  // the second copy is never read
 
     struct Case {
         size_t size;
@@ -132,7 +132,9 @@ TEST(SettingsRecord, FileIsReadOnlyWhenLongerThan1200Bytes) {
             EXPECT_EQ(r.image()[1000], 0x22);
             EXPECT_EQ(r.image()[1300], 0);
         }
-        if (c.size == 3448) EXPECT_EQ(r.image()[1723], 0);
+        if (c.size == 3448) {
+            EXPECT_EQ(r.image()[1723], 0);
+        }
     }
 }
 

@@ -1,0 +1,87 @@
+#include "attachments/entry_attachments.h"
+
+#include <stdexcept>
+
+#include "common/error.h"
+#include "common/file_io.h"
+#include "common/gbk.h"
+
+namespace tavlo {
+
+std::string AttachmentImportResult::tooLargeNotice() const {
+    if (tooLarge == 0) return {};
+    return "有" + std::to_string(tooLarge) + "个是大于6M的文件不能导入!";
+}
+
+EntryAttachments EntryAttachments::load(const AttachmentFiles& files, const CatalogueEntry& entry) {
+    return EntryAttachments(files, readAttachmentHeaders(files, entry));
+}
+
+uint64_t EntryAttachments::totalCompressedLength() const {
+    uint64_t total = 0;
+    for (const auto& r : m_records)
+        if (r.compressedLength > 0) total += static_cast<uint64_t>(r.compressedLength);
+    return total;
+}
+
+AttachmentImportResult EntryAttachments::import(const std::vector<fs::path>& files, Random& random) {
+    AttachmentImportResult result;
+    uint64_t total = totalCompressedLength();
+    for (const auto& file : files) {
+        std::error_code ec;
+        const bool isFile = fs::is_regular_file(file, ec);
+        const uint64_t size = isFile ? fs::file_size(file, ec) : 0;
+        if (!isFile || ec) {
+            ++result.missing;
+            continue;
+        }
+        total += size;
+        if (total > kAttachmentTotalLimit && m_records.size() > kAttachmentCountLimit) {
+            result.code = MessageCode::AttachmentLimit;
+            break;
+        }
+        if (size == 0) {
+            ++result.empty;
+            continue;
+        }
+        if (size > kMaxAttachmentFileSize) {
+            ++result.tooLarge;
+            continue;
+        }
+        try {
+            add(file, utf8ToGbk(pathToUtf8(file.filename())), random);
+            ++result.stored;
+        } catch (const std::exception& e) {
+            result.errorStep = kAttachmentStoreErrorStep;
+            result.error = e.what();
+            break;
+        }
+    }
+    return result;
+}
+
+const AttachmentRecord& EntryAttachments::add(const fs::path& file, std::string_view gbkName,
+                                              Random& random) {
+    m_records.push_back(savefjdata(m_files.scratch, file, gbkName, random));
+    return m_records.back();
+}
+
+void EntryAttachments::replace(size_t n, const fs::path& file, Random& random) {
+    AttachmentRecord& old = m_records.at(n);
+    AttachmentRecord fresh = savefjdata(m_files.scratch, file, {}, random);
+    // The name stays as listed (it was shortened once already).
+    fresh.name = old.name;
+    fresh.toImage(fresh.image.data());
+    old = std::move(fresh);
+}
+
+void EntryAttachments::remove(size_t n) {
+    if (n >= m_records.size()) throw std::out_of_range("no such attachment");
+    m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+fs::path EntryAttachments::extractInto(size_t n, const fs::path& folder) const {
+    return extractAttachmentInto(m_files, m_records.at(n), folder, "attachment" + std::to_string(n + 1));
+}
+
+}  // namespace tavlo
