@@ -1,0 +1,126 @@
+#pragma once
+// Catalogue editing on the window: the "目录" commands, the tree toolbar
+// (Panel15), the tree context menu, in-place renaming, drag and drop, copy
+// and paste of a sub-tree and the path label Label22. Every change goes
+// through a core command object applied to the document's tree and entry
+// table together, so record i stays with node i; the last changes can be
+// undone.
+
+#include <QLabel>
+#include <QMenu>
+#include <QObject>
+#include <QPoint>
+#include <QToolBar>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "catalogue_core.h"
+#include "platform_services.h"
+
+namespace tavlo {
+
+class TForm1;
+class PropertiesPanel;
+
+class CatalogueEditor : public QObject {
+    Q_OBJECT
+public:
+    // What the editor needs from the page editor.
+    struct PageHooks {
+        // Plain text of RichEdit1 (UTF-8), for the name of a new entry.
+        std::function<QString()> editorText;
+        // True while the web surface is shown instead of RichEdit1 ("COM").
+        std::function<bool()> webSurface;
+        // Stores the editor's content as the page of entry index.
+        std::function<bool(int index)> storeEditorPage;
+        // "新建目录为空白": saves a changed page, then empties the editor.
+        std::function<void()> blankEditor;
+        // Asks about a changed page before the catalogue changes; false = cancelled.
+        std::function<bool()> leaveChangedPage;
+        std::function<bool()> wordWrapOff;
+    };
+
+    CatalogueEditor(TForm1& window, UserPrompts& prompts, QObject* parent = nullptr);
+    ~CatalogueEditor() override;
+    void setPageHooks(PageHooks hooks) { m_hooks = std::move(hooks); }
+
+    // The commands; false when nothing changed.
+    bool add(AddMode mode);
+    void startRename();
+    bool rename(int index, const QString& name);
+    bool remove(bool askFirst = true);
+    bool toolbarMove(ToolbarMove move);
+    bool move(int node, std::optional<int> target, AttachMode mode);
+    bool sort(SortOrder order);
+    bool copySubtree();
+    bool pasteSubtree();
+    bool undo();
+    bool hasPasteBuffer() const { return m_buffer.has_value(); }
+
+    // Drag and drop. The drop attach mode and target for a point of the tree's
+    // viewport (nullopt target = below the last node).
+    struct DropTarget {
+        std::optional<int> target;
+        AttachMode mode = AttachMode::LastSibling;
+    };
+    DropTarget dropTargetAt(const QPoint& viewportPos) const;
+    bool dropAt(const QPoint& viewportPos);
+    int dragState() const { return m_dragState; }
+    // Starts the drag of the selected node; replaceable so tests need no
+    // platform drag loop.
+    void setDragStarter(std::function<void()> starter) { m_startDrag = std::move(starter); }
+
+    // Icons of every node by the icon rule.
+    void applyIcons();
+    // Label22: the selected name, then " ->" and each ancestor upward.
+    void refreshPathLabel();
+    QLabel* pathLabel() const { return m_pathLabel; }
+    QToolBar* toolbar() const { return m_toolbar; }
+    QMenu* contextMenu() const { return m_menu; }
+    PropertiesPanel* properties() const { return m_properties; }
+    void openProperties();
+    // Read-only documents: no toolbar, no editing.
+    void updateEditable();
+
+    // Marks the document changed and refreshes the tree after a field edit
+    // (properties panel).
+    void entryFieldsChanged(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using CommandFactory = std::function<std::unique_ptr<CatalogueCommand>()>;
+    // Applies a command to the document; current: the entry to show after
+    // it (nullopt = the command's own choice, else the old current entry
+    // followed to its new place).
+    // tagMake: the same command for the index-tagged copy, when make's
+    // command brings records of its own.
+    bool run(const CommandFactory& make, bool showPage, std::optional<int> current = std::nullopt,
+             const CommandFactory* tagMake = nullptr);
+    bool editable() const;
+    int selected() const;
+    void buildWidgets();
+    void wireActions();
+    void showContextMenu(const QPoint& globalPos);
+
+    TForm1& m_window;
+    UserPrompts& m_prompts;
+    PageHooks m_hooks;
+    std::vector<std::unique_ptr<CatalogueCommand>> m_undo;
+    std::optional<CatalogueBlock> m_buffer;
+    QToolBar* m_toolbar = nullptr;
+    QMenu* m_menu = nullptr;
+    QLabel* m_pathLabel = nullptr;
+    PropertiesPanel* m_properties = nullptr;
+    int m_dragState = 0;
+    QPoint m_dragStart;
+    int m_ctrlMark = -1;
+    bool m_renaming = false;
+    bool m_applying = false;
+    std::function<void()> m_startDrag;
+};
+
+}  // namespace tavlo

@@ -1,0 +1,42 @@
+#include "editing_setup.h"
+
+#include <QTextEdit>
+
+#include "catalogue_editor.h"
+#include "common/gbk.h"
+#include "page_editor.h"
+#include "rich_text_bridge.h"
+#include "richtext/rtf_reader.h"
+#include "text_document_convert.h"
+#include "tform1.h"
+
+namespace tavlo {
+
+Editing installEditing(TForm1& window, UserPrompts& prompts, ShellService& shell) {
+    // Text pages keep their formatting in RichEdit1.
+    setRichTextLoader([](QTextEdit* edit, const QByteArray& rtf) {
+        fillTextDocument(edit->document(), parseRtf(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size()))));
+    });
+    Editing editing;
+    editing.page = new PageEditor(window, prompts, shell, &window);
+    editing.catalogue = new CatalogueEditor(window, prompts, &window);
+    PageEditor* page = editing.page;
+    CatalogueEditor::PageHooks hooks;
+    hooks.editorText = [&window] { return window.richEdit()->toPlainText(); };
+    hooks.webSurface = [&window] {
+        return window.currentPageWidget() != window.richEdit() && window.document() &&
+               window.document()->entryCount() > 0;
+    };
+    hooks.storeEditorPage = [page](int index) { return page->savePage(index); };
+    hooks.blankEditor = [page] { page->blankEditor(); };
+    hooks.leaveChangedPage = [page] { return page->leaveChangedPage(); };
+    hooks.wordWrapOff = [&window] { return window.richEdit()->lineWrapMode() == QTextEdit::NoWrap; };
+    editing.catalogue->setPageHooks(hooks);
+    TForm1::EditingHooks windowHooks;
+    windowHooks.leavePage = [page](int from, int to) { return page->leavePage(from, to); };
+    windowHooks.beforeSave = [page] { page->commitPage(); };
+    window.setEditingHooks(windowHooks);
+    return editing;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,161 @@
+#include "properties_panel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QVBoxLayout>
+#include <fstream>
+
+#include "blocks/compressed_block.h"
+#include "common/file_io.h"
+#include "settings/settings_record.h"
+#include "tform1.h"
+#include "tree_icons.h"
+
+namespace tavlo {
+
+PropertiesPanel::PropertiesPanel(TForm1& window, QWidget* parent) : QFrame(parent), m_window(window) {
+    setObjectName(QStringLiteral("Panel9"));
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("目录属性"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    m_newWindow = new QCheckBox(QStringLiteral("在新窗口中打开图片(JPG、GIF)"), this);
+    m_music = new QCheckBox(QStringLiteral("当前目录视频、音乐"), this);
+    m_musicFile = new QLineEdit(this);
+    m_musicFile->setObjectName(QStringLiteral("musicFile"));
+    m_musicFile->setPlaceholderText(QStringLiteral("音乐或视频文件"));
+    m_noCopy = new QCheckBox(QStringLiteral("设置当前目录内容不可复制"), this);
+    layout->addWidget(m_newWindow);
+    layout->addWidget(m_music);
+    layout->addWidget(m_musicFile);
+    layout->addWidget(m_noCopy);
+
+    auto* iconRow = new QHBoxLayout;
+    iconRow->addWidget(new QLabel(QStringLiteral("图标："), this));
+    m_iconField = new QLineEdit(QStringLiteral("0"), this);
+    m_iconField->setObjectName(QStringLiteral("iconField"));
+    m_iconField->setReadOnly(true);
+    m_iconField->setMaximumWidth(40);
+    iconRow->addWidget(m_iconField);
+    m_setDefault = new QPushButton(QStringLiteral("设为默认"), this);
+    iconRow->addWidget(m_setDefault);
+    iconRow->addStretch();
+    layout->addLayout(iconRow);
+    auto* icons = new QGridLayout;
+    for (int n = 0; n <= 10; ++n) {
+        auto* b = new QPushButton(n == 0 ? QStringLiteral("初始") : QString::number(n), this);
+        if (n > 0) b->setIcon(treeImageIcon(n + 2));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, n] { m_iconField->setText(QString::number(n)); });
+        icons->addWidget(b, n == 0 ? 0 : (n - 1) / 5 + 1, n == 0 ? 0 : (n - 1) % 5);
+        m_iconButtons[n] = b;
+    }
+    layout->addLayout(icons);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* cancel = new QPushButton(QStringLiteral("关闭"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &PropertiesPanel::confirm);
+    connect(cancel, &QPushButton::clicked, this, &PropertiesPanel::close);
+    connect(m_setDefault, &QPushButton::clicked, this, [this] {
+        m_window.settings().setDefaultIconNumber(static_cast<uint8_t>(m_iconField->text().toInt()));
+        try {
+            saveSettings(m_window.paths().settingsFile(), m_window.settings());
+        } catch (const std::exception&) {
+            Q_EMIT notice(QStringLiteral("设置保存失败!"));
+        }
+    });
+    hide();
+}
+
+void PropertiesPanel::setEnabledAround(bool enabled) {
+    if (QWidget* central = m_window.centralWidget()) central->setEnabled(enabled);
+    m_window.menuBar()->setEnabled(enabled);
+    for (QToolBar* bar : m_window.findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) bar->setEnabled(enabled);
+}
+
+void PropertiesPanel::open() {
+    OpenDocument* doc = m_window.document();
+    m_entry = m_window.currentEntry();
+    if (!doc || m_entry < 0 || m_entry >= doc->entryCount()) return;
+    const CatalogueEntry& e = doc->document().entries[static_cast<size_t>(m_entry)];
+    m_musicFile->clear();
+    m_newWindow->setChecked(false);
+    m_newWindow->setEnabled(e.pageKind == 11 || e.pageKind == 12);
+    m_music->setChecked(e.musicLength > 0 && e.musicOffset > 0);
+    m_noCopy->setEnabled(e.pageKind == 0 || e.pageKind == 10 || e.pageKind == 11 || e.pageKind == 12);
+    m_noCopy->setChecked(e.noCopy == 1);
+    m_iconField->setText(QString::number(e.iconIndex >= 3 && e.iconIndex <= 12 ? e.iconIndex - 2 : 0));
+    adjustSize();
+    const QSize s = sizeHint();
+    setGeometry((m_window.width() - s.width()) / 2, (m_window.height() - s.height()) / 3, s.width(), s.height());
+    setEnabledAround(false);
+    show();
+    raise();
+}
+
+void PropertiesPanel::close() {
+    hide();
+    setEnabledAround(true);
+}
+
+void PropertiesPanel::confirm() {
+    OpenDocument* doc = m_window.document();
+    if (doc && m_entry >= 0 && m_entry < doc->entryCount()) {
+        CatalogueEntry& e = doc->document().entries[static_cast<size_t>(m_entry)];
+        if (m_newWindow->isChecked()) e.linkOffset = -1;
+        e.noCopy = m_noCopy->isChecked() ? 1 : 0;
+        const int field = qBound(0, m_iconField->text().toInt(), 10);
+        if (field + 2 != e.iconIndex) e.iconIndex = static_cast<uint8_t>(field + 2);
+        if (!m_music->isChecked()) {
+            e.musicOffset = 0;
+            e.musicLength = 0;
+        } else if (!m_musicFile->text().trimmed().isEmpty()) {
+            // The music goes compressed to the end of the music scratch file.
+            const QString path = m_musicFile->text().trimmed();
+            const QByteArray suffix = ("." + QFileInfo(path).suffix().toLower()).toLatin1();
+            const uint8_t kind = musicKindFromExtension(suffix.constData());
+            QFile f(path);
+            if (kind == 0 || !f.open(QIODevice::ReadOnly)) {
+                Q_EMIT notice(QStringLiteral("不能加入该音乐或视频文件!"));
+            } else {
+                const QByteArray bytes = f.readAll();
+                const Bytes block = compressItem(
+                    ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+                const fs::path music = doc->run().music;
+                std::error_code ec;
+                const uint64_t before = fs::exists(music, ec) ? fs::file_size(music, ec) : 0;
+                std::ofstream out(music, std::ios::binary | std::ios::app);
+                out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+                out.close();
+                if (!out || before + block.size() > static_cast<uint64_t>(INT32_MAX)) {
+                    fs::resize_file(music, before, ec);
+                    Q_EMIT notice(QStringLiteral("不能加入该音乐或视频文件!"));
+                } else {
+                    e.musicOffset = static_cast<int32_t>(before + 1);
+                    e.musicLength = static_cast<int32_t>(block.size());
+                    e.musicKind = kind;
+                    e.displayFlags = static_cast<uint8_t>(e.displayFlags / 10 * 10 + 1);
+                    if (e.storage == 0) e.storage = 3;
+                    if (e.storage == 1) e.storage = 4;
+                }
+            }
+        }
+        Q_EMIT entryChanged(m_entry);
+    }
+    close();
+}
+
+}  // namespace tavlo

@@ -1,0 +1,447 @@
+// Editing in the real main window: catalogue commands keep every entry's page
+// with its node, text pages keep their formatting through storing and
+// reading back, HTML pages are edited in design mode and as source.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeView>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include "catalogue_editor.h"
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "editing_setup.h"
+#include "gui_fakes.h"
+#include "page_editor.h"
+#include "page_store.h"
+#include "paragraph_dialog.h"
+#include "properties_panel.h"
+#include "richtext/rtf_reader.h"
+#include "support/document_builder.h"
+#include "tform1.h"
+#include "tree_icons.h"
+#include "webfolder/packed_folder.h"
+
+namespace tavlo {
+namespace {
+
+using test::waitUntil;
+
+QString runScriptForTest(QWebEnginePage* page, const QString& script) {
+    QString result;
+    bool done = false;
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        result = v.toString();
+        done = true;
+    });
+    waitUntil([&] { return done; }, 5000);
+    return result;
+}
+
+Bytes toBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+QString fromGbk(const std::string& s) { return QString::fromStdString(gbkToUtf8(s)); }
+
+// Names and depths of the fixture; every text page reads "P:" + its name.
+struct Node {
+    const char* name;
+    int depth;
+};
+const Node kNodes[] = {{"甲章", 0}, {"甲一", 1}, {"甲二", 1}, {"乙章", 0}, {"丙章", 0}};
+constexpr int kWeb = 5;
+
+class EditingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        test::DocumentSpec spec;
+        for (const Node& n : kNodes) {
+            test::EntrySpec e;
+            e.name = n.name;
+            e.depth = n.depth;
+            e.page = toBytes(test::richEditRtf(utf8ToGbk(std::string("P:") + n.name)));
+            spec.entries.push_back(e);
+        }
+        test::EntrySpec web;
+        web.name = "网页";
+        web.pageKind = 10;
+        test::PackRecord page{false, "index.htm",
+                              toBytes("<html><head><meta charset=\"utf-8\"></head><body><p>原来的网页</p></body></html>")};
+        web.page = test::packRecords({page});
+        spec.entries.push_back(web);
+        m_docPath = m_root.filePath(QStringLiteral("编辑.tdk"));
+        writeFile(pathFromUtf8(m_docPath.toStdString()), test::buildDocument(spec));
+        m_window = std::make_unique<TForm1>(PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
+                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
+        m_editing = installEditing(*m_window, m_prompts, m_shell);
+        m_editing.catalogue->setDragStarter([] {});
+        m_window->resize(1100, 760);
+        m_window->show();
+        bool opened = false;
+        QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
+        m_window->openFile(m_docPath);
+        ASSERT_TRUE(waitUntil([&] { return opened; }));
+        m_window->tree()->expandAll();
+    }
+    void TearDown() override {
+        m_prompts.answers.assign(8, QMessageBox::No);
+        m_window->close();
+        m_window.reset();
+    }
+
+    Document& doc() { return m_window->document()->document(); }
+    QString name(int i) { return fromGbk(doc().catalogue.name(static_cast<size_t>(i))); }
+    QString pageText(int i) {
+        const PageData page = m_window->document()->fetchPage(i);
+        return QString::fromStdString(parseRtf(page.bytes.toStdString()).plainText()).trimmed();
+    }
+    void select(int entry) {
+        m_window->selectEntry(entry);
+        waitUntil([&] { return !m_window->clicksBlocked(); }, 5000);
+        QTest::qWait(30);
+    }
+    // Record i belongs to node i: the tree, the model and every text page agree.
+    void expectAligned() {
+        ASSERT_EQ(doc().entries.size(), doc().catalogue.size());
+        ASSERT_EQ(m_window->catalogue()->entryCount(), static_cast<int>(doc().catalogue.size()));
+        for (int i = 0; i < static_cast<int>(doc().catalogue.size()); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(m_window->catalogue()->name(i), name(i));
+            const CatalogueEntry& e = doc().entries[static_cast<size_t>(i)];
+            if (e.pageKind != 0 || e.pageLength == 0) continue;
+            // New entries start blank; every other page names its own entry.
+            const QString text = pageText(i);
+            if (!text.isEmpty()) EXPECT_EQ(text, QStringLiteral("P:") + name(i));
+        }
+    }
+    QStringList shape() {
+        QStringList out;
+        for (size_t i = 0; i < doc().catalogue.size(); ++i)
+            out << QString(doc().catalogue.depth(i), QLatin1Char('.')) + fromGbk(doc().catalogue.name(i));
+        return out;
+    }
+
+    QTemporaryDir m_root;
+    QString m_docPath;
+    test::FakePrompts m_prompts;
+    test::FakeShell m_shell;
+    test::FakeOffice m_office;
+    test::FakeMedia m_media;
+    std::unique_ptr<TForm1> m_window;
+    Editing m_editing;
+};
+
+TEST_F(EditingTest, AddRenameDeleteKeepEveryPageWithItsEntry) {
+    CatalogueEditor& ed = *m_editing.catalogue;
+    m_window->settings().setNewEntriesBlank(true);
+    select(1);
+    ASSERT_TRUE(ed.add(AddMode::Sibling));  // after 甲二, inside 甲章
+    EXPECT_EQ(m_window->currentEntry(), 3);
+    ASSERT_TRUE(ed.rename(3, QStringLiteral("  新节  ")));
+    EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", ".甲二", ".新节", "乙章", "丙章", "网页"}));
+    EXPECT_EQ(m_window->document()->state(), ChangeState::Changed);
+    expectAligned();
+
+    select(4);
+    ASSERT_TRUE(ed.add(AddMode::Child));
+    ASSERT_TRUE(ed.add(AddMode::Before));  // before the new child
+    EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", ".甲二", ".新节", "乙章", ".未命名", ".未命名", "丙章", "网页"}));
+    // A parent with children shows the folder, a leaf its page icon.
+    EXPECT_EQ(Catalogue(doc().catalogue, doc().entries).treeinitb1(4), 1);
+    expectAligned();
+
+    // Deleting asks first; Cancel keeps everything.
+    select(0);
+    m_prompts.answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(ed.remove(true));
+    EXPECT_EQ(doc().catalogue.size(), 9u);
+    m_prompts.answers = {QMessageBox::Ok};
+    ASSERT_TRUE(ed.remove(true));
+    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("是否删除当前目录及子目录??"));
+    EXPECT_EQ(shape(), (QStringList{"乙章", ".未命名", ".未命名", "丙章", "网页"}));
+    EXPECT_EQ(m_window->currentEntry(), 0);
+    expectAligned();
+
+    // Undo brings the sub-tree back with its pages.
+    ASSERT_TRUE(ed.undo());
+    EXPECT_EQ(doc().catalogue.size(), 9u);
+    expectAligned();
+}
+
+TEST_F(EditingTest, ToolbarMovesSortCopyAndPaste) {
+    CatalogueEditor& ed = *m_editing.catalogue;
+    select(2);  // 甲二
+    ASSERT_TRUE(ed.toolbarMove(ToolbarMove::Up));
+    EXPECT_EQ(shape(), (QStringList{"甲章", ".甲二", ".甲一", "乙章", "丙章", "网页"}));
+    EXPECT_EQ(m_window->currentEntry(), 1);
+    expectAligned();
+    ASSERT_TRUE(ed.toolbarMove(ToolbarMove::Down));
+    EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", ".甲二", "乙章", "丙章", "网页"}));
+    EXPECT_EQ(m_window->currentEntry(), 2);
+    EXPECT_EQ(m_window->richEdit()->toPlainText(), QStringLiteral("P:甲二"));
+    ASSERT_TRUE(ed.toolbarMove(ToolbarMove::Left));
+    EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", "甲二", "乙章", "丙章", "网页"}));
+    ASSERT_TRUE(ed.toolbarMove(ToolbarMove::Right));
+    EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", ".甲二", "乙章", "丙章", "网页"}));
+    EXPECT_FALSE(ed.toolbarMove(ToolbarMove::Down));  // no next sibling: nothing changes
+    expectAligned();
+
+    // Sorting the top level descending by GBK bytes, the selection stays.
+    select(3);
+    ASSERT_TRUE(ed.sort(SortOrder::Descending));
+    std::vector<std::string> top;
+    for (size_t i : doc().catalogue.children(std::nullopt)) top.push_back(doc().catalogue.name(i));
+    EXPECT_TRUE(std::is_sorted(top.rbegin(), top.rend()));
+    EXPECT_EQ(name(m_window->currentEntry()), QStringLiteral("乙章"));
+    expectAligned();
+
+    // Copy 甲章 with its children and paste it before 丙章; pasted once only.
+    const int jia = *m_window->catalogue()->findByName(QStringLiteral("甲章"));
+    select(jia);
+    ASSERT_TRUE(ed.copySubtree());
+    const int bing = *m_window->catalogue()->findByName(QStringLiteral("丙章"));
+    select(bing);
+    ASSERT_TRUE(ed.pasteSubtree());
+    EXPECT_FALSE(ed.pasteSubtree());
+    EXPECT_EQ(doc().catalogue.size(), 9u);
+    EXPECT_EQ(name(bing), QStringLiteral("甲章"));
+    EXPECT_EQ(name(bing + 1), QStringLiteral("甲一"));
+    EXPECT_EQ(name(bing + 3), QStringLiteral("丙章"));
+    EXPECT_EQ(m_window->currentEntry(), bing);
+    expectAligned();
+}
+
+TEST_F(EditingTest, DragAndDropFollowsTheAttachModes) {
+    CatalogueEditor& ed = *m_editing.catalogue;
+    QTreeView* tree = m_window->tree();
+    select(4);  // 丙章
+    // On the label of 乙章: its last child.
+    QRect target = tree->visualRect(m_window->catalogue()->indexOfEntry(3));
+    ASSERT_TRUE(ed.dropAt(QPoint(target.left() + 40, target.center().y())));
+    EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", ".甲二", "乙章", ".丙章", "网页"}));
+    EXPECT_EQ(m_window->currentEntry(), 4);
+    expectAligned();
+    // On the icon of 甲一: before it.
+    tree->expandAll();
+    QApplication::processEvents();
+    target = tree->visualRect(m_window->catalogue()->indexOfEntry(1));
+    ASSERT_TRUE(ed.dropAt(QPoint(target.left() + 4, target.center().y())));
+    EXPECT_EQ(shape(), (QStringList{"甲章", ".丙章", ".甲一", ".甲二", "乙章", "网页"}));
+    expectAligned();
+    // Below every node: after the last node, as its sibling.
+    const QRect lastRow = tree->visualRect(m_window->catalogue()->indexOfEntry(5));
+    const QPoint below(10, lastRow.bottom() + 6);
+    ASSERT_FALSE(tree->indexAt(below).isValid());
+    ASSERT_TRUE(ed.dropAt(below));
+    EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", ".甲二", "乙章", "网页", "丙章"}));
+    // Onto its own sub-tree: nothing.
+    select(0);
+    target = tree->visualRect(m_window->catalogue()->indexOfEntry(1));
+    EXPECT_FALSE(ed.dropAt(QPoint(target.left() + 40, target.center().y())));
+    expectAligned();
+
+    // The drag state: a click that selects does not arm, the next one does.
+    tree->scrollToTop();
+    const QRect label = tree->visualRect(m_window->catalogue()->indexOfEntry(3));
+    const QPoint at(label.left() + 30, label.center().y());
+    ASSERT_TRUE(tree->isVisible());
+    ASSERT_TRUE(tree->viewport()->rect().contains(at)) << tree->viewport()->width() << "x" << tree->viewport()->height();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    waitUntil([&] { return !m_window->clicksBlocked(); }, 3000);
+    EXPECT_EQ(m_window->currentEntry(), 3);
+    EXPECT_EQ(ed.dragState(), 0);
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(ed.dragState(), 1);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(ed.dragState(), 0);
+}
+
+TEST_F(EditingTest, FormattedTextWithPictureIsStoredAndReadBack) {
+    PageEditor& pe = *m_editing.page;
+    select(0);
+    QTextEdit* edit = m_window->richEdit();
+    edit->setFocus();
+    QTextCursor c = edit->textCursor();
+    c.movePosition(QTextCursor::End);
+    edit->setTextCursor(c);
+    QTest::keyClicks(edit, QStringLiteral(" bold"));
+    // Select the typed word and format it.
+    c = edit->textCursor();
+    c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 4);
+    edit->setTextCursor(c);
+    pe.toggleBold();
+    pe.chooseColour = [](const QColor&) { return std::optional<QColor>(QColor(2, 3, 253)); };
+    pe.colourDialog();
+    // A link colour is never the author's.
+    QTextCursor atEnd = edit->textCursor();
+    atEnd.setPosition(atEnd.selectionEnd());
+    EXPECT_EQ(atEnd.charFormat().foreground().color(), QColor(0, 0, 253));
+    pe.setFontSize(16);
+
+    // A picture at the end.
+    c.movePosition(QTextCursor::End);
+    edit->setTextCursor(c);
+    const QString picture = m_root.filePath(QStringLiteral("pic.png"));
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(QColor(200, 10, 30));
+    ASSERT_TRUE(image.save(picture));
+    m_prompts.fileNames = {picture};
+    pe.insertPicture();
+
+    // Paragraph values through TForm3.
+    TForm3* form = pe.paragraphDialog();
+    ASSERT_NE(form, nullptr);
+    const char* fields[] = {"20", "30", "5", "", "12", "2"};  // an empty field is 0
+    for (int i = 0; i < 6; ++i) form->field(i)->setText(QString::fromLatin1(fields[i]));
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+
+    ASSERT_TRUE(pe.isPageDirty());
+    // Leaving asks; Yes stores the page.
+    m_prompts.answers = {QMessageBox::Yes};
+    select(3);
+    ASSERT_FALSE(m_prompts.questions.isEmpty());
+    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("目录:\"甲章\"的内容已修改，是否保存?"));
+    EXPECT_EQ(doc().entries[0].source, 1);
+
+    const PageData page = m_window->document()->fetchPage(0);
+    const RichDocument rich = parseRtf(page.bytes.toStdString());
+    ASSERT_FALSE(rich.paragraphs.empty());
+    const Paragraph& para = rich.paragraphs.front();
+    bool bold = false, picture_found = false;
+    for (const Inline& in : para.inlines) {
+        if (in.kind == Inline::Kind::Text && in.text.find("bold") != std::string::npos) {
+            bold = in.format.bold;
+            ASSERT_TRUE(in.format.colour.has_value());
+            EXPECT_EQ(*in.format.colour, (Rgb{0, 0, 253}));
+            EXPECT_EQ(in.format.sizeHalfPoints, 32);
+        }
+        if (in.kind == Inline::Kind::Picture) {
+            picture_found = true;
+            EXPECT_EQ(in.picture->format, PictureFormat::Dib);
+            EXPECT_EQ(in.picture->pixelWidth, 7);
+            EXPECT_EQ(in.picture->pixelHeight, 5);
+        }
+    }
+    EXPECT_TRUE(bold);
+    EXPECT_TRUE(picture_found);
+    const ParagraphValues values = paragraphValuesOf(para.format);
+    EXPECT_EQ(dialogFieldsOf(values), (ParagraphDialogFields{20, 30, 5, 0, 12, 2}));
+
+    // Shown again, the page has its formatting in the editor.
+    select(0);
+    EXPECT_TRUE(edit->toPlainText().startsWith(QStringLiteral("P:甲章 bold")));
+    EXPECT_FALSE(pe.isPageDirty());
+    QTextCursor probe(edit->document());
+    probe.setPosition(edit->toPlainText().indexOf(QStringLiteral("bold")) + 1);
+    EXPECT_EQ(probe.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(EditingTest, CancelKeepsTheEditedPageAndCommitStoresIt) {
+    PageEditor& pe = *m_editing.page;
+    select(1);
+    QTest::keyClicks(m_window->richEdit(), QStringLiteral("x"));
+    m_prompts.answers = {QMessageBox::Cancel};
+    select(2);
+    EXPECT_EQ(m_window->currentEntry(), 1);
+    EXPECT_TRUE(pe.isPageDirty());
+    // "确认修改文档(&W)" stores without a question.
+    m_window->actions().action(QStringLiteral("page.commit"))->trigger();
+    EXPECT_FALSE(pe.isPageDirty());
+    EXPECT_TRUE(pageText(1).contains(QLatin1Char('x')));
+}
+
+TEST_F(EditingTest, WordWrapIsRecordedAndTogglingTwiceRestoresIt) {
+    select(0);
+    QAction* wrap = m_window->actions().action(QString::fromLatin1(act::WordWrap));
+    const uint8_t before = doc().entries[0].displayFlags;
+    wrap->trigger();  // off
+    EXPECT_GE(doc().entries[0].displayFlags, 10);
+    EXPECT_EQ(m_window->richEdit()->lineWrapMode(), QTextEdit::NoWrap);
+    wrap->trigger();  // on
+    EXPECT_EQ(doc().entries[0].displayFlags, before);
+}
+
+TEST_F(EditingTest, PropertiesPanelSetsIconAndNoCopy) {
+    select(3);
+    CatalogueEditor& ed = *m_editing.catalogue;
+    ed.openProperties();
+    PropertiesPanel* panel = ed.properties();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_FALSE(m_window->centralWidget()->isEnabled());
+    EXPECT_FALSE(panel->newWindowBox()->isEnabled());  // not a picture page
+    QTest::mouseClick(panel->iconButton(5), Qt::LeftButton);
+    panel->noCopyBox()->setChecked(true);
+    panel->confirm();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(m_window->centralWidget()->isEnabled());
+    EXPECT_EQ(doc().entries[3].iconIndex, 7);
+    EXPECT_EQ(doc().entries[3].noCopy, 1);
+    EXPECT_EQ(Catalogue(doc().catalogue, doc().entries).treeinitb1(3), 7);
+}
+
+TEST_F(EditingTest, TreeIconsAreDrawnForEveryImageNumber) {
+    for (int i = 1; i < kTreeImageCount; ++i) {
+        const QImage image = paintTreeImage(i, 16).toImage();
+        int painted = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) painted += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(painted, 20) << i;
+    }
+    EXPECT_NE(paintTreeImage(1, 16).toImage(), paintTreeImage(2, 16).toImage());
+}
+
+// The stored page of an HTML entry, unpacked.
+QString storedHtml(TForm1& window, int index, const QString& folder) {
+    const PageData page = window.document()->fetchPage(index);
+    const UnpackResult r = unpackFolder(ByteView(reinterpret_cast<const uint8_t*>(page.bytes.constData()),
+                                                 static_cast<size_t>(page.bytes.size())),
+                                        pathFromUtf8(folder.toStdString()));
+    QFile f(QString::fromStdString(pathToUtf8(r.pagePath)));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+TEST_F(EditingTest, HtmlPageEditedInDesignModeAndAsSource) {
+    PageEditor& pe = *m_editing.page;
+    // A text page has no source to edit.
+    select(0);
+    pe.htmlSource();
+    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("打开的是网页文档才可编辑源码!"));
+
+    select(kWeb);
+    ASSERT_TRUE(waitUntil([&] {
+        return runScriptForTest(m_window->browser()->view()->page(), QStringLiteral("document.body ? document.body.innerText : ''"))
+            .contains(QStringLiteral("原来的网页"));
+    }));
+    pe.toggleDesignMode();
+    EXPECT_TRUE(pe.designMode());
+    EXPECT_EQ(pe.designButton()->text(), QStringLiteral("浏览网页"));
+    runScriptForTest(m_window->browser()->view()->page(),
+                     QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<p>设计模式新增</p>')"));
+    pe.toggleDesignMode();
+    EXPECT_FALSE(pe.designMode());
+    EXPECT_EQ(doc().entries[kWeb].pageKind, 10);
+    EXPECT_EQ(doc().entries[kWeb].source, 1);
+    EXPECT_TRUE(storedHtml(*m_window, kWeb, m_root.filePath(QStringLiteral("u1"))).contains(QStringLiteral("设计模式新增")));
+
+    // As source: the memo's text replaces the page.
+    pe.htmlSource();
+    ASSERT_TRUE(pe.sourceMemo()->isVisible());
+    QString html = pe.sourceMemo()->toPlainText();
+    html.replace(QStringLiteral("原来的网页"), QStringLiteral("源码改过"));
+    pe.sourceMemo()->setPlainText(html);
+    pe.confirmChanges();
+    EXPECT_FALSE(pe.sourceMemo()->isVisible());
+    const QString stored = storedHtml(*m_window, kWeb, m_root.filePath(QStringLiteral("u2")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("源码改过")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("设计模式新增")));
+}
+
+}  // namespace
+}  // namespace tavlo
