@@ -91,6 +91,8 @@ void insertPicture(QTextCursor& cursor, const Picture& p, const CharFormat& form
                   QVariantList{int(p.format), p.formatParam, p.picW, p.picH, p.goalW, p.goalH, p.scaleX, p.scaleY,
                                p.bitsPixel, p.planes, p.widthBytes});
     cursor.insertImage(f);
+    // What is typed next is text again.
+    cursor.setCharFormat(toQtCharFormat(format));
 }
 
 std::optional<Picture> pictureOf(const QTextImageFormat& f) {
@@ -260,18 +262,10 @@ RichDocument richDocumentOf(const QTextDocument* doc) {
             if (!frag.isValid()) continue;
             const QTextCharFormat cf = frag.charFormat();
             const CharFormat format = fromQtCharFormat(cf, defaultFont);
-            if (cf.isImageFormat()) {
-                const auto picture = pictureOf(cf.toImageFormat());
-                for (int i = 0; i < frag.length(); ++i) {
-                    if (!picture) continue;
-                    Inline in;
-                    in.kind = Inline::Kind::Picture;
-                    in.format = format;
-                    in.picture = picture;
-                    para.inlines.push_back(std::move(in));
-                }
-                continue;
-            }
+            // Only the object character of an image format is the picture;
+            // text typed after a picture may carry its format too.
+            const std::optional<Picture> picture =
+                cf.isImageFormat() ? pictureOf(cf.toImageFormat()) : std::nullopt;
             QString run;
             auto flush = [&] {
                 if (run.isEmpty()) return;
@@ -283,7 +277,15 @@ RichDocument richDocumentOf(const QTextDocument* doc) {
                 run.clear();
             };
             for (QChar ch : frag.text()) {
-                if (ch == QLatin1Char('\t') || ch == QChar::LineSeparator) {
+                if (ch == QChar::ObjectReplacementCharacter) {
+                    flush();
+                    if (!picture) continue;
+                    Inline in;
+                    in.kind = Inline::Kind::Picture;
+                    in.format = format;
+                    in.picture = picture;
+                    para.inlines.push_back(std::move(in));
+                } else if (ch == QLatin1Char('\t') || ch == QChar::LineSeparator) {
                     flush();
                     Inline in;
                     in.kind = ch == QLatin1Char('\t') ? Inline::Kind::Tab : Inline::Kind::LineBreak;

@@ -24,6 +24,7 @@
 #include "paragraph_dialog.h"
 #include "properties_panel.h"
 #include "richtext/rtf_reader.h"
+#include "store/item_reader.h"
 #include "support/document_builder.h"
 #include "tform1.h"
 #include "tree_icons.h"
@@ -441,6 +442,90 @@ TEST_F(EditingTest, HtmlPageEditedInDesignModeAndAsSource) {
     const QString stored = storedHtml(*m_window, kWeb, m_root.filePath(QStringLiteral("u2")));
     EXPECT_TRUE(stored.contains(QStringLiteral("源码改过")));
     EXPECT_TRUE(stored.contains(QStringLiteral("设计模式新增")));
+}
+
+}  // namespace
+}  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// An author starts from nothing: entries on two levels, formatted text with
+// a picture, a reorganisation, then the document is saved and read back by
+// the core reader as it was built.
+TEST(EditingFromNothing, BuiltDocumentIsSavedAndReadBack) {
+    QTemporaryDir root;
+    test::FakePrompts prompts;
+    test::FakeShell shell;
+    test::FakeOffice office;
+    test::FakeMedia media;
+    TForm1 window(PlatformPaths::under(pathFromUtf8(root.filePath(QStringLiteral("home")).toStdString())),
+                  TForm1::Services{&prompts, &shell, &office, &media, nullptr});
+    Editing editing = installEditing(window, prompts, shell);
+    window.resize(1000, 700);
+    window.show();
+    QTextEdit* edit = window.richEdit();
+
+    edit->setPlainText(QStringLiteral("第一章 开始\n正文"));
+    ASSERT_TRUE(editing.catalogue->add(AddMode::Sibling));
+    ASSERT_NE(window.document(), nullptr);
+    EXPECT_EQ(window.catalogue()->name(0), QStringLiteral("第一章 开始"));  // named from the first line
+    // A child holding bold text and a picture.
+    edit->setPlainText(QStringLiteral("小节"));
+    QTextCursor c(edit->document());
+    c.movePosition(QTextCursor::End);
+    edit->setTextCursor(c);
+    ASSERT_TRUE(editing.catalogue->add(AddMode::Child));
+    c = edit->textCursor();
+    c.select(QTextCursor::Document);
+    edit->setTextCursor(c);
+    editing.page->toggleBold();
+    c.movePosition(QTextCursor::End);
+    edit->setTextCursor(c);
+    const QString picture = root.filePath(QStringLiteral("p.bmp"));
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture));
+    ASSERT_TRUE(editing.page->insertPictureFile(picture));
+    editing.page->commitPage();
+    edit->setPlainText(QStringLiteral("附录"));
+    ASSERT_TRUE(editing.catalogue->add(AddMode::Sibling));  // after 小节, as its sibling
+    {
+        const PageData p = window.document()->fetchPage(2);
+        EXPECT_EQ(QString::fromStdString(parseRtf(p.bytes.toStdString()).plainText()).trimmed(), QStringLiteral("附录"))
+            << prompts.questions.join('|').toStdString() << " kind " << int(p.kind) << " len " << p.bytes.size();
+    }
+    ASSERT_TRUE(editing.catalogue->toolbarMove(ToolbarMove::Left));  // out to the top level
+
+    const QString path = root.filePath(QStringLiteral("新文书.tdk"));
+    prompts.fileNames = {path};
+    ASSERT_TRUE(window.save()) << prompts.notices.join('|').toStdString();
+
+    const Document saved = openDocument(pathFromUtf8(path.toStdString()));
+    ASSERT_EQ(saved.catalogue.size(), 3u);
+    EXPECT_EQ(fromGbk(saved.catalogue.name(0)), QStringLiteral("第一章 开始"));
+    EXPECT_EQ(fromGbk(saved.catalogue.name(1)), QStringLiteral("小节"));
+    EXPECT_EQ(saved.catalogue.depth(1), 1);
+    EXPECT_EQ(fromGbk(saved.catalogue.name(2)), QStringLiteral("附录"));
+    EXPECT_EQ(saved.catalogue.depth(2), 0);
+    const ItemReader reader(saved);
+    auto text = [&](size_t i) {
+        const Bytes page = reader.readPage(i);
+        return parseRtf(std::string(page.begin(), page.end()));
+    };
+    EXPECT_EQ(QString::fromStdString(text(0).plainText()).trimmed(), QStringLiteral("第一章 开始\n正文"));
+    EXPECT_EQ(QString::fromStdString(text(2).plainText()).trimmed(), QStringLiteral("附录"));
+    const RichDocument section = text(1);
+    bool bold = false, hasPicture = false;
+    for (const Paragraph& p : section.paragraphs)
+        for (const Inline& in : p.inlines) {
+            if (in.kind == Inline::Kind::Text && in.text == "小节") bold = in.format.bold;
+            if (in.kind == Inline::Kind::Picture) hasPicture = in.picture->pixelWidth == 4;
+        }
+    EXPECT_TRUE(bold);
+    EXPECT_TRUE(hasPicture);
+    prompts.answers.assign(4, QMessageBox::No);
+    window.close();
 }
 
 }  // namespace
