@@ -85,7 +85,8 @@ TEST_F(Packaging, SlotInvariantsAndPackagingAnEbookAgain) {
     EXPECT_EQ(slot.start, static_cast<int32_t>(shipped.size()));
     EXPECT_EQ(static_cast<uint64_t>(slot.start) + slot.length, one.size());
     EXPECT_EQ(Bytes(one.begin() + slot.start, one.end()), doc1);
-    EXPECT_EQ(withoutMainSlot(Bytes(one.begin(), one.begin() + slot.start)), shipped);
+    // The shipped program's empty main slot may hold any marker; the rest is kept.
+    EXPECT_EQ(withoutMainSlot(Bytes(one.begin(), one.begin() + slot.start)), withoutMainSlot(shipped));
     EXPECT_TRUE(fs::status(dir / "one.exe").permissions() == fs::status(dir / "tavlo").permissions());
 
     // Packaging the e-book again replaces its document: one main document,
@@ -94,7 +95,7 @@ TEST_F(Packaging, SlotInvariantsAndPackagingAnEbookAgain) {
     ASSERT_EQ(second.status, PackageStatus::Written) << second.message;
     const Bytes two = readFile(dir / "two.exe");
     EXPECT_EQ(two.size(), shipped.size() + doc2.size());
-    EXPECT_EQ(withoutMainSlot(Bytes(two.begin(), two.begin() + shipped.size())), shipped);
+    EXPECT_EQ(withoutMainSlot(Bytes(two.begin(), two.begin() + shipped.size())), withoutMainSlot(shipped));
     const SlotTable before = readSlotTable(shipped), after = readSlotTable(two);
     EXPECT_EQ(std::tie(after.help.marker, after.help.start, after.help.length, after.word.offset, after.word.length,
                        after.excel.offset, after.skinPack.length),
