@@ -11,6 +11,7 @@
 #include "instance_channel.h"
 #include "open_document.h"
 #include "platform_services.h"
+#include "reader_start.h"
 #include "tform1.h"
 #include "workspace/command_line.h"
 #include "workspace/platform_paths.h"
@@ -19,6 +20,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    if (auto probed = tavlo::runStartProbe(argc, argv, TAVLO_IS_READER_BUILD)) return *probed;
     // As root the browser engine refuses to start with its sandbox on.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
         }
         window.openFile(path);
     }
+    // No document named: the e-book's own document, or the help document.
+    if (command.kind != tavlo::StartKind::Document &&
+        !tavlo::startFromOwnFile(window, command, QCoreApplication::applicationFilePath(), TAVLO_IS_READER_BUILD))
+        return 0;
     window.show();
     return app.exec();
 }
