@@ -20,6 +20,8 @@ using rtf::TokenType;
 constexpr size_t kMaxStateDepth = 1024;
 constexpr size_t kMaxCells = 256;
 constexpr size_t kMaxTableEntries = 4096;
+// Windows allows 31; longer names in a file are junk kept short.
+constexpr size_t kMaxFontNameChars = 64;
 
 enum class Dest : uint8_t { Text, Skip, FontTable, ColourTable, Picture };
 
@@ -216,7 +218,7 @@ private:
         }
         m_highSurrogate = 0;
         if (top().dest == Dest::FontTable) {
-            if (m_fontOpen && m_font.name.size() < 256) {
+            if (m_fontOpen && m_font.name.size() < 1024) {
                 flushFontBytes();
                 rtf::appendUtf8(m_font.name, c);
             }
@@ -439,8 +441,13 @@ private:
         m_fontOpen = false;
         flushFontBytes();
         std::string name = std::move(m_font.name);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
         while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+        // One limit in characters, however the name was spelt (bytes or \u),
+        // so that a name read back from written RTF is the same name.
+        size_t pos = 0;
+        for (size_t chars = 0; pos < name.size() && chars < kMaxFontNameChars; ++chars) rtf::nextUtf8(name, pos);
+        name.resize(pos);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
         m_font.name = std::move(name);
         auto it = std::find_if(m_fonts.begin(), m_fonts.end(),
                                [&](const FontEntry& f) { return f.index == m_font.index; });
