@@ -54,7 +54,11 @@ public:
                     if (m_ucSkip > 0) {
                         --m_ucSkip;
                     } else if (!top().skip && !top().fontTable) {
-                        byte(t.byte);
+                        if (top().codePage == 936) {
+                            gbkBytes(t.byte);
+                        } else {
+                            byte(t.byte);
+                        }
                     }
                     break;
                 case TokenType::ControlSymbol: symbol(t.byte); break;
@@ -118,22 +122,38 @@ private:
         }
         const int cp = top().codePage;
         if (cp == 936) {
+            const size_t start = m_out.size();
             m_out.append(s);
-            // A lead byte at the end waits for its trail byte.
-            size_t i = m_danglingLead ? 1 : 0;
-            m_danglingLead = false;
-            while (i < s.size()) {
-                auto b = static_cast<uint8_t>(s[i]);
-                if (b >= 0x81 && b <= 0xFE) {
-                    if (i + 1 == s.size()) m_danglingLead = true;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
+            trackLeadBytes(start);
             return;
         }
         for (char c : s) byte(static_cast<uint8_t>(c));
+    }
+
+    // GBK bytes need no decoding: an escaped byte and the escapes right after
+    // it go to the output in one run.
+    void gbkBytes(uint8_t first) {
+        const size_t start = m_out.size();
+        m_out += static_cast<char>(first);
+        m_tok.appendHexRun(m_out);
+        trackLeadBytes(start);
+    }
+
+    // Walks the GBK bytes appended since start so that a lead byte at the end
+    // waits for its trail byte.
+    void trackLeadBytes(size_t start) {
+        size_t i = start + (m_danglingLead ? 1 : 0);
+        m_danglingLead = false;
+        const size_t n = m_out.size();
+        const auto* p = reinterpret_cast<const uint8_t*>(m_out.data());
+        while (i < n) {
+            if (p[i] >= 0x81 && p[i] != 0xFF) {
+                if (i + 1 == n) m_danglingLead = true;
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
     }
 
     // One text byte in the current font's code page.

@@ -6,7 +6,9 @@
 // are cut at 32 letters, \bin never reads past the end, and a truncated escape
 // at the end is dropped.
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tavlo::rtf {
@@ -38,6 +40,30 @@ public:
         : m_p(reinterpret_cast<const unsigned char*>(input.data())), m_end(m_p + input.size()) {}
 
     size_t remaining() const { return static_cast<size_t>(m_end - m_p); }
+
+    // Appends the bytes of the \'hh escapes that directly follow and consumes
+    // them. Rich-edit pages escape every GBK byte, so this is where plain-text
+    // extraction spends its time.
+    void appendHexRun(std::string& out) {
+        constexpr size_t kChunk = 64;  // bytes made room for at a time
+        const unsigned char* p = m_p;
+        for (;;) {
+            const size_t old = out.size();
+            out.resize(old + kChunk);
+            char* w = out.data() + old;
+            char* const chunkEnd = w + kChunk;
+            while (w < chunkEnd && m_end - p >= 4 && p[0] == '\\' && p[1] == '\'') {
+                const int hi = kHex[p[2]], lo = kHex[p[3]];
+                if ((hi | lo) < 0) break;
+                *w++ = static_cast<char>(hi * 16 + lo);
+                p += 4;
+            }
+            const bool full = w == chunkEnd;
+            out.resize(static_cast<size_t>(w - out.data()));
+            if (!full) break;
+        }
+        m_p = p;
+    }
 
     Token next() {
         Token t;
@@ -73,6 +99,13 @@ private:
     static bool isSpecial(unsigned char c) {
         return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n';
     }
+    static constexpr auto kHex = [] {
+        std::array<int8_t, 256> a{};
+        for (auto& v : a) v = -1;
+        for (int i = 0; i < 10; ++i) a['0' + i] = static_cast<int8_t>(i);
+        for (int i = 0; i < 6; ++i) a['a' + i] = a['A' + i] = static_cast<int8_t>(10 + i);
+        return a;
+    }();
     static int hexValue(unsigned char c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
