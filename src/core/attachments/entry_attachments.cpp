@@ -13,6 +13,38 @@ std::string AttachmentImportResult::tooLargeNotice() const {
     return "有" + std::to_string(tooLarge) + "个是大于6M的文件不能导入!";
 }
 
+std::string gbkLower(std::string_view gbk) {
+    std::string out(gbk);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto u = static_cast<unsigned char>(out[i]);
+        if (u >= 0x81 && u <= 0xFE && i + 1 < out.size()) {
+            ++i;  // the second byte belongs to the character
+        } else if (u >= 'A' && u <= 'Z') {
+            out[i] = static_cast<char>(u - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+bool opensInsideProgram(std::string_view gbkName, bool externalProgramOption) {
+    if (externalProgramOption) return false;
+    const std::string name = gbkLower(gbkName);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string_view ext = std::string_view(name).substr(dot);
+    for (std::string_view inside : {".txt", ".gif", ".jpg", ".bmp", ".htm", ".swf", ".mht", ".ico", ".tif"})
+        if (ext == inside) return true;
+    return false;
+}
+
+std::vector<AttachmentRow> EntryAttachments::rows() const {
+    std::vector<AttachmentRow> rows;
+    rows.reserve(m_records.size());
+    for (size_t i = 0; i < m_records.size(); ++i)
+        rows.push_back({gbkLower(m_records[i].name), std::to_string(m_records[i].sizeKB), i + 1});
+    return rows;
+}
+
 EntryAttachments EntryAttachments::load(const AttachmentFiles& files, const CatalogueEntry& entry) {
     return EntryAttachments(files, readAttachmentHeaders(files, entry));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "attachments/attachment_store.h"
@@ -36,6 +37,22 @@ struct AttachmentImportResult {
     bool changed() const { return stored > 0; }
 };
 
+// One row of the attachment list: the name in lower case (GBK), the size in
+// KB as text and the 1-based row number.
+struct AttachmentRow {
+    std::string caption;
+    std::string sizeText;
+    size_t number = 0;
+};
+
+// ASCII letters lower-cased, double-byte GBK characters left whole (their
+// second byte may be a letter).
+std::string gbkLower(std::string_view gbk);
+
+// Whether an attachment opens in the program's own web surface rather than
+// with its associated program (only when "用外部程序打开" is off).
+bool opensInsideProgram(std::string_view gbkName, bool externalProgramOption);
+
 class EntryAttachments {
 public:
     EntryAttachments(AttachmentFiles files, std::vector<AttachmentRecord> records)
@@ -46,6 +63,9 @@ public:
     const std::vector<AttachmentRecord>& records() const { return m_records; }
     size_t size() const { return m_records.size(); }
     const AttachmentFiles& files() const { return m_files; }
+
+    // The list rows, numbered from 1 in order.
+    std::vector<AttachmentRow> rows() const;
 
     // Sum of the compressed lengths: where the running total of an import
     // starts.

@@ -29,6 +29,37 @@ std::vector<AttachmentRecord> storedRecords(size_t count, int32_t length) {
     return records;
 }
 
+TEST(EntryAttachments, RowsAreNumberedFromOneWithLowerCaseNames) {
+    const std::string up = gbk("丄");  // second byte 0x41, the letter A
+    ASSERT_EQ(up[1], 'A');
+    std::vector<AttachmentRecord> records(3);
+    records[0].name = "Report.DOC";
+    records[1].name = up + "Memo.TXT";
+    records[1].sizeKB = 12;
+    records[2].name = "c.bin";
+    EntryAttachments list(AttachmentFiles{}, records);
+    auto rows = list.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].caption, "report.doc");
+    EXPECT_EQ(rows[1].caption, up + "memo.txt");  // the character stays whole
+    EXPECT_EQ(rows[1].sizeText, "12");
+
+    // Deleting the first of three renumbers the others 1 and 2.
+    list.remove(0);
+    rows = list.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].number, 1u);
+    EXPECT_EQ(rows[0].caption, up + "memo.txt");
+    EXPECT_EQ(rows[1].number, 2u);
+
+    EXPECT_TRUE(opensInsideProgram("A.TXT", false));
+    EXPECT_TRUE(opensInsideProgram("pic.tif", false));
+    EXPECT_FALSE(opensInsideProgram("pic.tif", true));  // "用外部程序打开" checked
+    EXPECT_FALSE(opensInsideProgram("a.doc", false));
+    EXPECT_FALSE(opensInsideProgram("a.html", false));
+    EXPECT_FALSE(opensInsideProgram("txt", false));
+}
+
 TEST(EntryAttachments, ImportSkipsEmptyAndTooLargeFiles) {
     TempDir dir;
     AttachmentFiles files;
