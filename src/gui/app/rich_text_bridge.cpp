@@ -2,6 +2,9 @@
 
 #include "common/gbk.h"
 #include "richtext/rtf_plain_text.h"
+#ifdef TAVLO_HAVE_RICHTEXT_QT
+#include "text_document_conversion.h"
+#endif
 
 namespace tavlo {
 
@@ -21,8 +24,12 @@ void loadRichTextPage(QTextEdit* edit, const QByteArray& rtf) {
         richTextLoader()(edit, rtf);
         return;
     }
-    // The page's text until the rich-text engine's Qt side is linked here.
+#ifdef TAVLO_HAVE_RICHTEXT_QT
+    // The page with its formatting, links and pictures (tavlo_richtext_qt).
+    loadRtf(edit->document(), std::string_view(rtf.constData(), static_cast<size_t>(rtf.size())));
+#else
     edit->setPlainText(QString::fromStdString(rtfPlainTextUtf8(rtf.toStdString())));
+#endif
 }
 
 void loadPlainTextPage(QTextEdit* edit, const QByteArray& gbkText) {
