@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -177,6 +180,41 @@ TEST(TextDocumentConversion, PageEndsAndEmptyPagesSurvive) {
         loadRichDocument(&doc, model);
         EXPECT_EQ(richDocumentFromQt(&doc), model);
     }
+}
+
+// Forged and broken pictures and other hostile pages load without a crash and
+// with bounded images; whatever the model holds comes back out.
+TEST(TextDocumentConversion, HostilePagesLoadSafely) {
+    Picture huge;
+    huge.format = PictureFormat::Wbitmap;
+    huge.picW = huge.picH = 65535;
+    huge.bitsPixel = 24;
+    huge.planes = 1;
+    huge.widthBytes = 9999;
+    huge.data = Bytes(16, 0xFF);
+    Picture dib;  // a header claiming 1e6 x 1e6 pixels
+    dib.data = {0x28, 0, 0, 0, 0x40, 0x42, 0x0F, 0, 0x40, 0x42, 0x0F, 0, 1, 0, 24, 0};
+    dib.data.resize(40);
+    Picture emf;
+    emf.format = PictureFormat::Emf;
+    emf.picW = emf.picH = 2000000000;
+    for (const Picture& p : {huge, dib, emf}) {
+        const QImage image = imageOfPicture(p);
+        EXPECT_FALSE(image.isNull());
+        EXPECT_LE(image.width(), 4000);
+        EXPECT_LE(image.height(), 4000);
+    }
+
+    const test::fs::path root = test::testDataDir().parent_path() / "fuzz";
+    for (const char* folder : {"corpus/rtf", "regressions/rtf"})
+        for (const auto& entry : test::fs::directory_iterator(root / folder)) {
+            SCOPED_TRACE(entry.path().filename().string());
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            QTextDocument doc;
+            loadRtf(&doc, rtf);
+            EXPECT_EQ(richDocumentFromQt(&doc).plainText(), parseRtf(rtf).plainText());
+        }
 }
 
 TEST(FontFallback, WindowsNamesKeepTheirNameAndGainLocalFonts) {
