@@ -127,6 +127,13 @@ TEST(TextDocumentConversion, AnEditInTheEditorIsSavedAndReadBackIdentically) {
     QTextBlockFormat bf = top.blockFormat();
     bf.setLeftMargin(40);
     top.setBlockFormat(bf);
+    // Double line spacing on the body paragraph, text typed into a table cell.
+    QTextCursor body(top.block().next());
+    QTextBlockFormat bodyFormat = body.blockFormat();
+    bodyFormat.setLineHeight(200, QTextBlockFormat::ProportionalHeight);
+    body.setBlockFormat(bodyFormat);
+    for (auto it = edit.document()->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) t->cellAt(1, 1).lastCursorPosition().insertText("岁");
     QImage img(3, 2, QImage::Format_RGB32);
     img.fill(QColor(0, 0, 255));
     edit.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pasted.png")), img);
@@ -137,6 +144,17 @@ TEST(TextDocumentConversion, AnEditInTheEditorIsSavedAndReadBackIdentically) {
     const std::string saved = rtfOf(edit.document());
     const RichDocument model = parseRtf(saved);
     EXPECT_EQ(model.paragraphs.front().format.leftIndent, 600);
+    EXPECT_EQ(model.paragraphs[1].format.lineSpacing, 480);
+    EXPECT_TRUE(model.paragraphs[1].format.lineMultiple);
+    EXPECT_EQ(model.paragraphs[1].format.firstIndent, 420);  // untouched values stay exact
+    int cellsWithAge = 0;
+    for (const auto& p : model.paragraphs)
+        if (p.end == ParaEnd::Cell && !p.inlines.empty() && p.inlines[0].text == "25岁") {
+            ++cellsWithAge;
+            ASSERT_TRUE(p.rowEnd);
+            EXPECT_EQ(p.rowEnd->cellRightEdges, (std::vector<int>{2000, 4000}));
+        }
+    EXPECT_EQ(cellsWithAge, 1);
     const Paragraph& last = model.paragraphs.back();
     ASSERT_GE(last.inlines.size(), 3u);
     EXPECT_EQ(last.inlines[0].text, "新增的链接");
