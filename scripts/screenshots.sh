@@ -39,10 +39,10 @@ shot() {  # name, seconds to wait first
   sleep "$2"
   import -window root "$out/$1.png"
 }
-shot 01-rich-text 8
-"$tavlo" "$doc" "1.2 网页示例"; shot 02-web-page 4
-"$tavlo" "$doc" "第二章 图片"; shot 03-picture 4
-"$tavlo" "$doc" "第三章 PDF文档"; shot 04-pdf 6
+shot 01-rich-text 15
+"$tavlo" "$doc" "1.2 网页示例"; shot 02-web-page 6
+"$tavlo" "$doc" "第二章 图片"; shot 03-picture 6
+"$tavlo" "$doc" "第三章 PDF文档"; shot 04-pdf 10
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 SESSION
