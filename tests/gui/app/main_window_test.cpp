@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -374,6 +375,15 @@ TEST_F(MainWindowTest, SaveSaveAsAndReopen) {
     ASSERT_TRUE(m_window->saveAs());
     EXPECT_EQ(m_window->document()->path(), copy + QStringLiteral(".tdk"));
     EXPECT_EQ(pagesOf(fspath(copy + QStringLiteral(".tdk"))), expected);
+    // The command-line tool, when built beside the tests, accepts the file too.
+    const QString tdk = QCoreApplication::applicationDirPath() + QStringLiteral("/tdk");
+    if (QFileInfo::exists(tdk)) {
+        QProcess check;
+        check.start(tdk, {QStringLiteral("check"), copy + QStringLiteral(".tdk")});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString()
+                                       << check.readAllStandardError().toStdString();
+    }
 
     // The saved file opens in the window like any other.
     m_window->openFile(m_docPath);
