@@ -558,12 +558,14 @@ void TForm1::showEntry(int index) {
             m_messages->post(e.code());
         } else {
             m_workspace.markError();
+            m_dataError = true;
             m_messages->showError(70, QString::fromStdString(e.what()));
         }
         return;
     } catch (const std::exception& e) {
         releaseClicks();
         m_workspace.markError();
+        m_dataError = true;
         m_messages->showError(70, QString::fromStdString(e.what()));
         return;
     }
@@ -669,12 +671,12 @@ bool TForm1::writeDocument(const QString& path, int mode) {
     }
     if (!result.ok) {
         // The previous file is intact; "保存(&S)" refuses until a save-as works.
-        m_saveFailed = true;
+        m_dataError = true;
         m_workspace.markError();
         m_messages->showError(result.step, result.error);
         return false;
     }
-    m_saveFailed = false;
+    m_dataError = false;
     m_document->setState(ChangeState::Unchanged);
     m_recent.put(path.toStdString(), true);
     rebuildRecentMenu();
@@ -690,7 +692,7 @@ QString TForm1::dialogFolder() const {
 bool TForm1::save() {
     if (m_editingHooks.beforeSave) m_editingHooks.beforeSave();
     if (m_saving) return false;
-    if (m_saveFailed) {
+    if (m_dataError) {
         m_services.prompts->showNotice(kNotice, QStringLiteral("数据出错不能进保存，请用另存为一文件!"));
         return false;
     }

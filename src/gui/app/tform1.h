@@ -143,8 +143,9 @@ private:
     Workspace m_workspace;
     RecentFiles m_recent;
     SettingsRecord m_settings;
-    // A failed save in this run: "保存(&S)" refuses until a save-as succeeds.
-    bool m_saveFailed = false;
+    // A failed save or page read in this run: "保存(&S)" refuses until a
+    // save-as succeeds.
+    bool m_dataError = false;
     // A save is running off the GUI thread: the document is not to be touched.
     bool m_saving = false;
     std::unique_ptr<DocumentSaver> m_ownSaver;

@@ -407,6 +407,33 @@ TEST_F(MainWindowTest, ReadOnlyTargetLeadsToSaveAs) {
     EXPECT_EQ(verifyDocumentChecksum(fspath(other), 0), ChecksumResult::Valid);
 }
 
+// Fails every save the way the writer reports a failure half-way.
+class FailingSaver : public DocumentSaver {
+public:
+    bool available() const override { return true; }
+    SaveResult save(OpenDocument&, const QString&, int) override { return {false, false, 27, QStringLiteral("disk full")}; }
+};
+
+TEST_F(MainWindowTest, FailedSaveIsReportedAndSaveRefusesUntilSaveAs) {
+    FailingSaver failing;
+    m_window = std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home2")))),
+                                        TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, &failing});
+    m_window->show();
+    openFixture();
+    const Bytes before = readFile(fspath(m_docPath));
+    m_window->document()->markChanged();
+    EXPECT_FALSE(m_window->save());
+    ASSERT_FALSE(m_prompts.notices.isEmpty());
+    EXPECT_TRUE(m_prompts.notices.last().startsWith(QStringLiteral("异常A27，请与软件作者联系!E-mail:")));
+    EXPECT_TRUE(m_prompts.notices.last().endsWith(QStringLiteral("disk full")));
+    EXPECT_TRUE(m_window->document()->isChanged());
+    EXPECT_EQ(readFile(fspath(m_docPath)), before);
+    EXPECT_FALSE(m_window->save());
+    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("数据出错不能进保存，请用另存为一文件!"));
+    m_window->close();
+    m_window.reset();
+}
+
 TEST_F(MainWindowTest, CloseAsksAndYesSaves) {
     openFixture();
     m_window->document()->document().catalogue.setName(Text, utf8ToGbk("新名字"));
