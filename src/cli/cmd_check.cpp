@@ -1,4 +1,6 @@
-// tdk check: the opening checks, then every section and item decoded.
+// tdk check: the opening checks, then every section and item decoded. The
+// verdict goes to standard output: "ok", the program's own message for a
+// refused document, or "error: " and what is damaged.
 #include <iostream>
 
 #include "command_registry.h"
@@ -19,6 +21,11 @@ void decodeEverything(const tavlo::Document& doc) {
     }
 }
 
+[[noreturn]] void fail(const std::string& verdict) {
+    std::cout << verdict << '\n';
+    throw tdk::CommandFailed("");  // already reported
+}
+
 void setupCheck(CLI::App& app) {
     auto args = std::make_shared<tdk::DocumentArgs>();
     auto* cmd = app.add_subcommand("check", "Check a document: prints ok, or the program's message (exit 1)");
@@ -26,9 +33,9 @@ void setupCheck(CLI::App& app) {
     cmd->callback([args] {
         try {
             decodeEverything(tdk::openFromArgs(*args));
-        } catch (const tavlo::OpenRefused& e) {
-            if (e.code() == tavlo::MessageCode::None) throw tdk::CommandFailed(std::string("error: ") + e.what());
-            throw tdk::CommandFailed(tavlo::messageText(e.code()));
+        } catch (const tavlo::TavloError& e) {
+            if (e.code() != tavlo::MessageCode::None) fail(tavlo::messageText(e.code()));
+            fail(std::string("error: ") + e.what());
         }
         std::cout << "ok\n";
     });

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const tdk::CommandFailed& e) {
         std::cout.flush();
-        std::cerr << e.what() << "\n";
+        if (*e.what() != '\0') std::cerr << e.what() << "\n";  // empty: the command reported it
         return e.exitCode();
     } catch (const tavlo::TavloError& e) {
         std::cout.flush();
