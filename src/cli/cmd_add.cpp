@@ -1,0 +1,88 @@
+// tdk add: batch import of files as new entries.
+#include <algorithm>
+#include <iostream>
+
+#include "command_registry.h"
+#include "common/file_io.h"
+#include "edit_session.h"
+#include "import/batch_import.h"
+
+namespace {
+
+// A folder stands for the files in it that the import takes, by name.
+std::vector<std::filesystem::path> expandFiles(const std::vector<std::string>& args) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& a : args) {
+        const auto p = tavlo::pathFromUtf8(a);
+        std::error_code ec;
+        if (std::filesystem::is_directory(p, ec)) {
+            std::vector<std::filesystem::path> inside;
+            for (const auto& entry : std::filesystem::directory_iterator(p))
+                if (entry.is_regular_file() && tavlo::importFileKind(entry.path()))
+                    inside.push_back(entry.path());
+            std::sort(inside.begin(), inside.end());
+            files.insert(files.end(), inside.begin(), inside.end());
+        } else if (!std::filesystem::is_regular_file(p, ec)) {
+            throw tdk::CommandFailed("no such file: " + a);
+        } else {
+            files.push_back(p);
+        }
+    }
+    return files;
+}
+
+void setupAdd(CLI::App& app) {
+    struct Args {
+        tdk::EditArgs edit;
+        std::vector<std::string> files;
+        long long at = -1;
+        std::string mode = "sibling";
+        bool firstLineTitle = false;
+    };
+    auto args = std::make_shared<Args>();
+    auto* cmd =
+        app.add_subcommand("add", "Import files as new entries (.txt .rtf .htm pictures Office PDF ...)");
+    tdk::addEditOptions(cmd, args->edit);
+    cmd->add_option("FILE", args->files, "files to import (a folder: its importable files)")->required();
+    cmd->add_option("--at", args->at, "the selected entry (default: the last top-level entry)");
+    cmd->add_option("--mode", args->mode, "where the entries go")
+        ->check(CLI::IsMember({"sibling", "child", "before"}));
+    cmd->add_flag("--first-line-title", args->firstLineTitle,
+                  "name text files after their first non-blank line");
+    cmd->callback([args] {
+        const auto files = expandFiles(args->files);
+        tdk::runEdit(args->edit, [&](tavlo::DocumentSession& session) {
+            tavlo::Catalogue& cat = session.catalogue();
+            std::optional<size_t> selected;
+            if (args->at >= 0) {
+                if (static_cast<unsigned long long>(args->at) >= cat.size())
+                    throw tdk::CommandFailed("no entry " + std::to_string(args->at));
+                selected = static_cast<size_t>(args->at);
+            } else if (!cat.empty()) {
+                size_t last = 0;
+                for (size_t i = 0; i < cat.size(); ++i)
+                    if (cat.tree().depth(i) == 0) last = i;
+                selected = last;
+            }
+            tavlo::ImportOptions options;
+            options.position = args->mode == "child"    ? tavlo::ImportPosition::Child
+                               : args->mode == "before" ? tavlo::ImportPosition::Before
+                                                        : tavlo::ImportPosition::Sibling;
+            options.titleFromFirstLine = args->firstLineTitle;
+            tavlo::PageScratchFile scratch(session.scratch().page);
+            std::vector<size_t> added;
+            try {
+                added = tavlo::importFiles(cat, selected, files, options, scratch);
+            } catch (const tavlo::CatalogueLimitError& e) {
+                throw tdk::CommandFailed(e.what());  // the system's message as it stands
+            }
+            if (!added.empty()) session.setCurrentEntry(added.front());
+            session.markChanged();
+            for (size_t i = 0; i < added.size(); ++i)
+                std::cout << added[i] << '\t' << tavlo::pathToUtf8(files[i].filename()) << '\n';
+        });
+    });
+}
+
+}  // namespace
+TDK_COMMAND(setupAdd);

@@ -1,0 +1,28 @@
+// tdk rm: delete an entry with its sub-entries.
+#include "command_registry.h"
+#include "edit_session.h"
+
+namespace {
+
+void setupRm(CLI::App& app) {
+    auto edit = std::make_shared<tdk::EditArgs>();
+    auto index = std::make_shared<long long>(0);
+    auto* cmd = app.add_subcommand("rm", "Delete an entry and its sub-entries");
+    tdk::addEditOptions(cmd, *edit);
+    cmd->add_option("INDEX", *index, "entry index")->required();
+    cmd->callback([edit, index] {
+        tdk::runEdit(*edit, [&](tavlo::DocumentSession& session) {
+            tavlo::Catalogue& cat = session.catalogue();
+            if (*index < 0 || static_cast<unsigned long long>(*index) >= cat.size())
+                throw tdk::CommandFailed("no entry " + std::to_string(*index));
+            const auto i = static_cast<size_t>(*index);
+            const int depth = cat.tree().depth(i);
+            cat.deleteml(i);
+            session.setCurrentEntry(cat.currentAfterDelete(i, depth).value_or(0));
+            session.markChanged();
+        });
+    });
+}
+
+}  // namespace
+TDK_COMMAND(setupRm);
