@@ -4,6 +4,8 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -110,10 +112,12 @@ void CatalogueEditor::buildWidgets() {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_toolbar = new QToolBar(box);
+    // Panel15: ten buttons in two rows, so they fit a narrow catalogue pane.
+    m_toolbar = new QWidget(box);
     m_toolbar->setObjectName(QStringLiteral("Panel15"));
-    m_toolbar->setIconSize(QSize(16, 16));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* grid = new QGridLayout(m_toolbar);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(1);
     layout->addWidget(m_toolbar);
     if (tabs) {
         const int at = tabs->indexOf(tree);
@@ -204,6 +208,11 @@ void CatalogueEditor::wireActions() {
                    {"左移", "左移", left, false},
                    {"右移", "右移", right, false},
                    {"S", "目录属性", props, false}};
+    auto* grid = static_cast<QGridLayout*>(m_toolbar->layout());
+    auto* moves = new QHBoxLayout;
+    moves->setSpacing(1);
+    grid->addLayout(moves, 1, 0, 1, 6);
+    int column = 0;
     for (const Button& b : buttons) {
         auto* tb = new QToolButton(m_toolbar);
         tb->setText(QString::fromUtf8(b.text));
@@ -216,7 +225,14 @@ void CatalogueEditor::wireActions() {
             a->trigger();
             if (focus) m_window.tree()->setFocus();
         });
-        m_toolbar->addWidget(tb);
+        tb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // N C I R D S on the first row, the four moves on the second.
+        const bool move = column >= 5 && column <= 8;
+        if (move)
+            moves->addWidget(tb);
+        else
+            grid->addWidget(tb, 0, column == 9 ? 5 : column);
+        ++column;
     }
 }
 

@@ -77,7 +77,7 @@ public:
     // Label22: the selected name, then " ->" and each ancestor upward.
     void refreshPathLabel();
     QLabel* pathLabel() const { return m_pathLabel; }
-    QToolBar* toolbar() const { return m_toolbar; }
+    QWidget* toolbar() const { return m_toolbar; }
     QMenu* contextMenu() const { return m_menu; }
     PropertiesPanel* properties() const { return m_properties; }
     void openProperties();
@@ -111,7 +111,7 @@ private:
     PageHooks m_hooks;
     std::vector<std::unique_ptr<CatalogueCommand>> m_undo;
     std::optional<CatalogueBlock> m_buffer;
-    QToolBar* m_toolbar = nullptr;
+    QWidget* m_toolbar = nullptr;
     QMenu* m_menu = nullptr;
     QLabel* m_pathLabel = nullptr;
     PropertiesPanel* m_properties = nullptr;

@@ -1,0 +1,114 @@
+// Pictures of the editing parts of the window for the documentation: the
+// formatting bar on a text page, the paragraph dialog, the properties panel
+// and the tree icons. Renders offscreen; run by scripts/screenshots_editing.sh.
+//   tavlo_editing_screens DOCUMENT OUTPUT_DIR
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTextEdit>
+#include <QTreeView>
+
+#include "catalogue_editor.h"
+#include "common/file_io.h"
+#include "editing_setup.h"
+#include "gui_fakes.h"
+#include "page_editor.h"
+#include "paragraph_dialog.h"
+#include "properties_panel.h"
+#include "tform1.h"
+#include "tree_icons.h"
+
+using namespace tavlo;
+
+namespace {
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(const QPixmap& pixmap, const QString& file) {
+    const bool ok = pixmap.save(file);
+    if (!ok) qWarning("cannot write %s", qPrintable(file));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        qWarning("usage: tavlo_editing_screens DOCUMENT OUTPUT_DIR");
+        return 2;
+    }
+    const QString document = QString::fromLocal8Bit(argv[1]);
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    test::FakePrompts prompts;
+    test::FakeShell shell;
+    test::FakeOffice office;
+    test::FakeMedia media;
+    const QString home = QDir::temp().filePath(QStringLiteral("tavlo-screens-home"));
+    TForm1 window(PlatformPaths::under(pathFromUtf8(home.toStdString())),
+                  TForm1::Services{&prompts, &shell, &office, &media, nullptr});
+    Editing editing = installEditing(window, prompts, shell);
+    window.resize(1200, 800);
+    window.show();
+    bool opened = false;
+    QObject::connect(&window, &TForm1::documentOpened, [&] { opened = true; });
+    window.openFile(document);
+    for (int i = 0; i < 200 && !opened; ++i) settle(50);
+    if (!opened) {
+        qWarning("the document did not open");
+        return 1;
+    }
+    window.tree()->expandAll();
+    window.selectEntry(0);
+    settle(800);
+
+    // Some formatting on the first page, the caret in the bold word.
+    QTextEdit* edit = window.richEdit();
+    QTextCursor c(edit->document());
+    c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor, 2);
+    edit->setTextCursor(c);
+    editing.page->toggleBold();
+    editing.page->chooseColour = [](const QColor&) { return std::optional<QColor>(QColor(192, 0, 0)); };
+    editing.page->colourDialog();
+    c.clearSelection();
+    edit->setTextCursor(c);
+    settle(300);
+    save(window.grab(), out.filePath(QStringLiteral("editing-formatting-bar.png")));
+
+    TForm3* form = editing.page->paragraphDialog();
+    if (form) {
+        form->field(0)->setText(QStringLiteral("20"));
+        form->field(4)->setText(QStringLiteral("6"));
+        settle(300);
+        save(form->grab(), out.filePath(QStringLiteral("editing-paragraph-dialog.png")));
+        form->reject();
+    }
+
+    editing.catalogue->openProperties();
+    settle(300);
+    save(window.grab(), out.filePath(QStringLiteral("editing-properties-panel.png")));
+    editing.catalogue->properties()->close();
+
+    // The tree icons at tree size and doubled.
+    QPixmap strip(kTreeImageCount * 40 + 8, 80);
+    strip.fill(Qt::white);
+    QPainter p(&strip);
+    for (int i = 1; i < kTreeImageCount; ++i) {
+        p.drawPixmap(8 + i * 40 - 40 + 8, 8, paintTreeImage(i, 16));
+        p.drawPixmap(8 + i * 40 - 40, 32, paintTreeImage(i, 32));
+        p.drawText(QRect(8 + i * 40 - 40, 66, 32, 14), Qt::AlignCenter, QString::number(i));
+    }
+    p.end();
+    save(strip, out.filePath(QStringLiteral("editing-tree-icons.png")));
+
+    prompts.answers.assign(4, QMessageBox::No);
+    window.close();
+    return 0;
+}
