@@ -1,0 +1,230 @@
+// Opening and reading whole documents.
+//
+// 1. Opening a document of 10002 entries (three catalogue levels, a small page
+//    each) up to a ready catalogue tree, against merely reading its header,
+//    entry records and catalogue block bytes. Target: at most 3 times.
+// 2. Decoding every page of a document of Chinese rich-text pages (about
+//    100 MB of pages; TAVLO_BENCH_PAGES_MB changes it) through the item reader,
+//    against zlib's uncompress on the same blocks held in memory. Target: at
+//    least 2.5 times the throughput.
+//
+// The documents are written once into the temporary folder and removed at the
+// end. Ratios are printed after the run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "blocks/compressed_block.h"
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "store/document_reader.h"
+#include "store/item_reader.h"
+#include "support/document_builder.h"
+
+namespace tavlo {
+namespace {
+
+const fs::path& workDir() {
+    static const fs::path dir = [] {
+        const fs::path d = fs::temp_directory_path() / ("tavlo-bench-open-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// A rich-edit page of `textChars` Chinese characters, every GBK byte escaped.
+std::string rtfPage(std::mt19937& rng, size_t textChars) {
+    static const std::string words = utf8ToGbk(
+        "中华文书目录页面内容编辑阅读搜索书签注释附件音乐图片网页压缩数据保存打开文件设置"
+        "我们在这里写下一段说明文字用于测试程序的速度和正确性并且包含常见的汉字与标点，。！？");
+    std::string out =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl{\\f0\\fnil\\fcharset134 "
+        "\\'cb\\'ce\\'cc\\'e5;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;\\red2\\green3\\blue253;}\r\n"
+        "\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs21 ";
+    char esc[8];
+    for (size_t i = 0; i < textChars; ++i) {
+        const size_t w = (rng() % (words.size() / 2)) * 2;
+        for (int k = 0; k < 2; ++k) {
+            std::snprintf(esc, sizeof esc, "\\'%02x", static_cast<uint8_t>(words[w + k]));
+            out += esc;
+        }
+        const auto r = rng() % 100;
+        if (r < 2) out += "\\par\r\n";
+        else if (r < 3) out += "\\cf1 ";
+        else if (r < 4) out += "\\cf0 ";
+        else if (r < 6) out += std::to_string(rng() % 10000);
+    }
+    return out + "\\par\r\n}\r\n";
+}
+
+// ---- 1. Opening a document of 10002 entries ----
+
+struct LargeCatalogue {
+    fs::path path;
+    LargeCatalogue() {
+        path = workDir() / "catalogue.tdk";
+        std::mt19937 rng(7);
+        test::DocumentSpec spec;
+        spec.title = "大目录文书";
+        const std::string page = rtfPage(rng, 60);
+        for (size_t i = 0; i < kMaxEntries; ++i) {
+            test::EntrySpec e;
+            const int depth = i % 100 == 0 ? 0 : (i % 10 == 1 ? 1 : 2);
+            e.name = (depth == 0 ? "第" + std::to_string(i / 100 + 1) + "章 总论" : "第" + std::to_string(i) + "节 目录名称");
+            e.depth = depth;
+            e.page = toBytes(page);
+            spec.entries.push_back(std::move(e));
+        }
+        writeFile(path, test::buildDocument(spec));
+    }
+};
+
+const LargeCatalogue& largeCatalogue() {
+    static const LargeCatalogue c;
+    return c;
+}
+
+void BM_OpenToCatalogueTree(benchmark::State& state) {
+    const auto& c = largeCatalogue();
+    for (auto _ : state) {
+        Document doc = openDocument(c.path);
+        if (doc.entryCount() != kMaxEntries) state.SkipWithError("wrong entry count");
+        benchmark::DoNotOptimize(doc);
+    }
+}
+BENCHMARK(BM_OpenToCatalogueTree)->Unit(benchmark::kMillisecond);
+
+// The bare minimum: the header, then the records and the catalogue block bytes.
+void BM_ReadHeaderRecordsCatalogueBytes(benchmark::State& state) {
+    const auto& c = largeCatalogue();
+    for (auto _ : state) {
+        std::ifstream in(c.path, std::ios::binary);
+        uint8_t header[256];
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        const auto records = static_cast<size_t>(readI32(header + 204));
+        const auto catalogue = static_cast<size_t>(readI32(header + 196));
+        in.seekg(256 + readI32(header + 208));
+        Bytes bytes(records + catalogue);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (static_cast<size_t>(in.gcount()) != bytes.size()) state.SkipWithError("short read");
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_ReadHeaderRecordsCatalogueBytes)->Unit(benchmark::kMillisecond);
+
+// ---- 2. Decoding every page of a large rich-text document ----
+
+struct LargePages {
+    fs::path path;
+    std::vector<Bytes> blocks;
+    size_t rawBytes = 0;
+    LargePages() {
+        path = workDir() / "pages.tdk";
+        size_t targetBytes = 100u << 20;
+        if (const char* mb = std::getenv("TAVLO_BENCH_PAGES_MB")) targetBytes = std::strtoul(mb, nullptr, 10) << 20;
+        std::mt19937 rng(42);
+        std::vector<Bytes> pages;
+        while (rawBytes < targetBytes) {
+            const std::string page = rtfPage(rng, 2000 + rng() % 30000);
+            pages.emplace_back(page.begin(), page.end());
+            rawBytes += page.size();
+        }
+        const std::vector<ByteView> views(pages.begin(), pages.end());
+        blocks = compressItemsParallel(views, 9);
+        // The blocks go in verbatim as stored pages; the records are then
+        // switched to "compressed" and the checksum restamped.
+        test::DocumentSpec spec;
+        spec.title = "长文书";
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            test::EntrySpec e;
+            e.name = "第" + std::to_string(i + 1) + "页";
+            e.page = blocks[i];
+            e.storage = 0;
+            spec.entries.push_back(std::move(e));
+        }
+        Bytes file = test::buildDocument(spec);
+        const size_t records = 256 + static_cast<size_t>(readI32(&file[208]));
+        for (size_t i = 0; i < blocks.size(); ++i) file[records + i * CatalogueEntry::kImageSize + 40] = 1;
+        test::stampChecksum(file);
+        writeFile(path, file);
+    }
+};
+
+const LargePages& largePages() {
+    static const LargePages p;
+    return p;
+}
+
+void BM_DecodeAllPages(benchmark::State& state) {
+    const auto& p = largePages();
+    const Document doc = openDocument(p.path);
+    const ItemReader reader(doc);
+    for (auto _ : state) {
+        size_t total = 0;
+        for (size_t i = 0; i < doc.entryCount(); ++i) total += reader.readPage(i).size();
+        if (total != p.rawBytes) state.SkipWithError("wrong decoded size");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.rawBytes));
+}
+BENCHMARK(BM_DecodeAllPages)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibUncompressAllPages(benchmark::State& state) {
+    const auto& p = largePages();
+    for (auto _ : state) {
+        for (const auto& b : p.blocks) {
+            Bytes out(static_cast<size_t>(readI32(b.data())));
+            uLongf n = out.size();
+            if (uncompress(out.data(), &n, b.data() + 4, b.size() - 4) != Z_OK) state.SkipWithError("inflate");
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.rawBytes));
+}
+BENCHMARK(BM_ZlibUncompressAllPages)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration) cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
+    std::map<std::string, double> cpuTimes;
+};
+
+// Single-threaded work: CPU time is steadier than wall time on a busy machine.
+void printRatio(const std::map<std::string, double>& times, const char* label, const std::string& first,
+                const std::string& second, double target, bool atMost) {
+    const auto a = times.find(first), b = times.find(second);
+    if (a == times.end() || b == times.end() || b->second <= 0) return;
+    const double ratio = a->second / b->second;
+    const bool met = atMost ? ratio <= target : ratio >= target;
+    std::printf("%-58s %6.2fx  (target %s %.1fx: %s)\n", label, ratio, atMost ? "<=" : ">=", target,
+                met ? "met" : "NOT met");
+}
+
+}  // namespace
+}  // namespace tavlo
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    tavlo::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios (CPU time):\n");
+    tavlo::printRatio(reporter.cpuTimes, "open 10002 entries / read header+records+catalogue bytes",
+                      "BM_OpenToCatalogueTree", "BM_ReadHeaderRecordsCatalogueBytes", 3.0, true);
+    tavlo::printRatio(reporter.cpuTimes, "decode all pages: zlib uncompress / item reader", "BM_ZlibUncompressAllPages",
+                      "BM_DecodeAllPages", 2.5, false);
+    std::error_code ec;
+    std::filesystem::remove_all(tavlo::workDir(), ec);
+    benchmark::Shutdown();
+    return 0;
+}
