@@ -102,6 +102,14 @@ void BM_OpenToCatalogueTree(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToCatalogueTree)->Unit(benchmark::kMillisecond);
 
+// The same without the opening checks (the checksum reads up to 2 MB), to
+// show where the time goes.
+void BM_LoadWithoutChecks(benchmark::State& state) {
+    const auto& c = largeCatalogue();
+    for (auto _ : state) benchmark::DoNotOptimize(loadDocument(c.path));
+}
+BENCHMARK(BM_LoadWithoutChecks)->Unit(benchmark::kMillisecond);
+
 // The bare minimum: the header, then the records and the catalogue block bytes.
 void BM_ReadHeaderRecordsCatalogueBytes(benchmark::State& state) {
     const auto& c = largeCatalogue();
@@ -221,6 +229,8 @@ int main(int argc, char** argv) {
     std::printf("\nRatios (CPU time):\n");
     tavlo::printRatio(reporter.cpuTimes, "open 10002 entries / read header+records+catalogue bytes",
                       "BM_OpenToCatalogueTree", "BM_ReadHeaderRecordsCatalogueBytes", 3.0, true);
+    tavlo::printRatio(reporter.cpuTimes, "load without the checks / read the same bytes", "BM_LoadWithoutChecks",
+                      "BM_ReadHeaderRecordsCatalogueBytes", 3.0, true);
     tavlo::printRatio(reporter.cpuTimes, "decode all pages: zlib uncompress / item reader", "BM_ZlibUncompressAllPages",
                       "BM_DecodeAllPages", 2.5, false);
     std::error_code ec;
