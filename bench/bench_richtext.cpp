@@ -18,7 +18,8 @@ namespace {
 std::string chinesePage(size_t targetSize) {
     std::string rtf =
         "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl{\\f0\\fnil\\fcharset134 "
-        "\\'cb\\'ce\\'cc\\'e5;}{\\f1\\fnil\\fcharset134 \\'ba\\'da\\'cc\\'e5;}{\\f2\\fswiss\\fcharset0 Arial;}}\r\n"
+        "\\'cb\\'ce\\'cc\\'e5;}{\\f1\\fnil\\fcharset134 \\'ba\\'da\\'cc\\'e5;}{\\f2\\fswiss\\fcharset0 "
+        "Arial;}}\r\n"
         "{\\colortbl ;\\red255\\green0\\blue0;\\red3\\green3\\blue253;\\red3\\green4\\blue252;}\r\n"
         "\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs21 ";
     std::mt19937 rng(7);
@@ -68,8 +69,8 @@ void BM_ZlibInflate(benchmark::State& state) {
     std::string out(page().size(), '\0');
     for (auto _ : state) {
         uLongf size = out.size();
-        uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(compressedPage().data()),
-                   compressedPage().size());
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(compressedPage().data()), compressedPage().size());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page().size()));
@@ -81,8 +82,8 @@ void BM_LibdeflateInflate(benchmark::State& state) {
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     for (auto _ : state) {
         size_t actual = 0;
-        libdeflate_zlib_decompress(d, compressedPage().data(), compressedPage().size(), out.data(), out.size(),
-                                   &actual);
+        libdeflate_zlib_decompress(d, compressedPage().data(), compressedPage().size(), out.data(),
+                                   out.size(), &actual);
         benchmark::DoNotOptimize(out.data());
     }
     libdeflate_free_decompressor(d);

@@ -33,8 +33,8 @@ TEST(TdkCatText, PrintsRichAndPlainTextPagesAsUtf8) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "纯文本\n第二行\n");
 
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"cat", path, "2", "--text"}, {"cat", path, "0", "--part", "links", "--text"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"cat", path, "2", "--text"},
+                                                 {"cat", path, "0", "--part", "links", "--text"}}) {
         r = tdk(args);
         EXPECT_NE(r.exitCode, 0);
         EXPECT_EQ(r.out, "");

@@ -66,24 +66,42 @@ const GbkTables& gbkTables() {
 
 const char* iconvName(int codePage) {
     switch (codePage) {
-        case 874: return "CP874";
-        case 932: return "CP932";
-        case 936: return "CP936";
-        case 949: return "CP949";
-        case 950: return "CP950";
-        case 1250: return "CP1250";
-        case 1251: return "CP1251";
-        case 1252: return "CP1252";
-        case 1253: return "CP1253";
-        case 1254: return "CP1254";
-        case 1255: return "CP1255";
-        case 1256: return "CP1256";
-        case 1257: return "CP1257";
-        case 1258: return "CP1258";
-        case 437: return "CP437";
-        case 850: return "CP850";
-        case 10000: return "MACINTOSH";
-        default: return nullptr;
+        case 874:
+            return "CP874";
+        case 932:
+            return "CP932";
+        case 936:
+            return "CP936";
+        case 949:
+            return "CP949";
+        case 950:
+            return "CP950";
+        case 1250:
+            return "CP1250";
+        case 1251:
+            return "CP1251";
+        case 1252:
+            return "CP1252";
+        case 1253:
+            return "CP1253";
+        case 1254:
+            return "CP1254";
+        case 1255:
+            return "CP1255";
+        case 1256:
+            return "CP1256";
+        case 1257:
+            return "CP1257";
+        case 1258:
+            return "CP1258";
+        case 437:
+            return "CP437";
+        case 850:
+            return "CP850";
+        case 10000:
+            return "MACINTOSH";
+        default:
+            return nullptr;
     }
 }
 
@@ -136,35 +154,59 @@ uint16_t unicodeToGbk(char32_t c) {
 
 int codePageOfCharset(int charset, int ansiCodePage) {
     switch (charset) {
-        case 0: return ansiCodePage == 936 ? 1252 : (ansiCodePage ? ansiCodePage : 1252);
-        case 1: return ansiCodePage ? ansiCodePage : 1252;
-        case 2: return 1252;  // symbol fonts: bytes stand for glyphs; show them as Latin
-        case 77: return 10000;
-        case 128: return 932;
-        case 129: return 949;
-        case 134: return 936;
-        case 136: return 950;
-        case 161: return 1253;
-        case 162: return 1254;
-        case 163: return 1258;
-        case 177: return 1255;
-        case 178: return 1256;
-        case 186: return 1257;
-        case 204: return 1251;
-        case 222: return 874;
-        case 238: return 1250;
-        case 255: return 437;
-        default: return ansiCodePage ? ansiCodePage : 1252;
+        case 0:
+            return ansiCodePage == 936 ? 1252 : (ansiCodePage ? ansiCodePage : 1252);
+        case 1:
+            return ansiCodePage ? ansiCodePage : 1252;
+        case 2:
+            return 1252;  // symbol fonts: bytes stand for glyphs; show them as Latin
+        case 77:
+            return 10000;
+        case 128:
+            return 932;
+        case 129:
+            return 949;
+        case 134:
+            return 936;
+        case 136:
+            return 950;
+        case 161:
+            return 1253;
+        case 162:
+            return 1254;
+        case 163:
+            return 1258;
+        case 177:
+            return 1255;
+        case 178:
+            return 1256;
+        case 186:
+            return 1257;
+        case 204:
+            return 1251;
+        case 222:
+            return 874;
+        case 238:
+            return 1250;
+        case 255:
+            return 437;
+        default:
+            return ansiCodePage ? ansiCodePage : 1252;
     }
 }
 
 int charsetOfCodePage(int codePage) {
     switch (codePage) {
-        case 932: return 128;
-        case 936: return 134;
-        case 949: return 129;
-        case 950: return 136;
-        default: return 0;
+        case 932:
+            return 128;
+        case 936:
+            return 134;
+        case 949:
+            return 129;
+        case 950:
+            return 136;
+        default:
+            return 0;
     }
 }
 
@@ -174,11 +216,14 @@ bool isDoubleByteCodePage(int codePage) {
 
 bool isLeadByte(int codePage, uint8_t b) {
     switch (codePage) {
-        case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 932:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         case 936:
         case 949:
-        case 950: return b >= 0x81 && b <= 0xFE;
-        default: return false;
+        case 950:
+            return b >= 0x81 && b <= 0xFE;
+        default:
+            return false;
     }
 }
 

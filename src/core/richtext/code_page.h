@@ -16,7 +16,9 @@ char32_t gbkByteToUnicode(uint8_t b);
 // GBK cannot hold it.
 uint16_t unicodeToGbk(char32_t c);
 
-inline bool isGbkLead(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
+inline bool isGbkLead(uint8_t b) {
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // The Windows code page of an RTF \fcharset value, or ansiCodePage when the
 // charset means "the document's own" (0 ANSI with a CJK default, 1 default).

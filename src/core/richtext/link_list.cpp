@@ -17,14 +17,20 @@ int linkKindOfColour(const std::optional<Rgb>& colour) {
 
 Rgb linkColourOfKind(int kind) {
     switch (kind) {
-        case 1: return kEntryLinkColour;
-        case 2: return kInternetLinkColour;
-        case 3: return kFileLinkColour;
-        default: return kNoteLinkColour;
+        case 1:
+            return kEntryLinkColour;
+        case 2:
+            return kInternetLinkColour;
+        case 3:
+            return kFileLinkColour;
+        default:
+            return kNoteLinkColour;
     }
 }
 
-Rgb authorColour(Rgb chosen) { return linkKindOfColour(chosen) ? kAuthorLinkSubstitute : chosen; }
+Rgb authorColour(Rgb chosen) {
+    return linkKindOfColour(chosen) ? kAuthorLinkSubstitute : chosen;
+}
 
 std::string trimGbk(std::string_view s) {
     auto isBlankAt = [&](size_t i) { return s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n'; };
@@ -63,7 +69,12 @@ std::optional<std::string> makeLinkRecord(std::string_view anchor, std::string_v
     std::snprintf(len, sizeof len, "%03zu", t.size());
     std::string r;
     r.reserve(a.size() + t.size() + 24);
-    r.append(kLinkRecordStart).append(a).append(kLinkSeparator).append(len, 3).append(t).append(kLinkRecordEnd);
+    r.append(kLinkRecordStart)
+        .append(a)
+        .append(kLinkSeparator)
+        .append(len, 3)
+        .append(t)
+        .append(kLinkRecordEnd);
     return r;
 }
 
@@ -92,7 +103,8 @@ std::optional<std::string> findLinkTarget(std::string_view list, std::string_vie
     return std::string(list.substr(pos, n));
 }
 
-std::optional<std::string> storeLink(std::string_view list, std::string_view anchor, std::string_view target) {
+std::optional<std::string> storeLink(std::string_view list, std::string_view anchor,
+                                     std::string_view target) {
     const std::string a = trimGbk(anchor);
     const std::string t = trimGbk(target);
     if (t.size() > kMaxLinkTarget) return std::nullopt;
@@ -119,12 +131,19 @@ std::vector<ColouredChar> editorCharacters(const RichDocument& doc) {
             switch (in.kind) {
                 case Inline::Kind::Text: {
                     size_t pos = 0;
-                    while (pos < in.text.size()) out.push_back({rtf::nextUtf8(in.text, pos), in.format.colour});
+                    while (pos < in.text.size())
+                        out.push_back({rtf::nextUtf8(in.text, pos), in.format.colour});
                     break;
                 }
-                case Inline::Kind::Tab: out.push_back({U'\t', in.format.colour}); break;
-                case Inline::Kind::LineBreak: out.push_back({U'\n', in.format.colour}); break;
-                case Inline::Kind::Picture: out.push_back({U'\uFFFC', in.format.colour}); break;
+                case Inline::Kind::Tab:
+                    out.push_back({U'\t', in.format.colour});
+                    break;
+                case Inline::Kind::LineBreak:
+                    out.push_back({U'\n', in.format.colour});
+                    break;
+                case Inline::Kind::Picture:
+                    out.push_back({U'\uFFFC', in.format.colour});
+                    break;
             }
         }
         if (p.end != ParaEnd::None) out.push_back({U'\n', std::nullopt});
@@ -132,7 +151,8 @@ std::vector<ColouredChar> editorCharacters(const RichDocument& doc) {
     return out;
 }
 
-std::string getlinkstr(const std::vector<ColouredChar>& text, size_t caret, const std::optional<Rgb>& colour) {
+std::string getlinkstr(const std::vector<ColouredChar>& text, size_t caret,
+                       const std::optional<Rgb>& colour) {
     if (caret > text.size()) caret = text.size();
     size_t end = caret;
     while (end < text.size() && end - caret < 500 && text[end].colour == colour) ++end;

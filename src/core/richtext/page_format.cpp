@@ -11,8 +11,12 @@ namespace tavlo {
 namespace {
 constexpr int kTwipsPerUnit = 20;
 constexpr int kMaxUnits = 31680 / kTwipsPerUnit * 4;
-int32_t clampUnits(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxUnits, kMaxUnits)); }
-int roundDiv(int v, int d) { return v >= 0 ? (v + d / 2) / d : -((-v + d / 2) / d); }
+int32_t clampUnits(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxUnits, kMaxUnits));
+}
+int roundDiv(int v, int d) {
+    return v >= 0 ? (v + d / 2) / d : -((-v + d / 2) / d);
+}
 }  // namespace
 
 ParagraphValues paragraphValuesOf(const ParaFormat& f) {
@@ -85,8 +89,8 @@ DefaultPageFormat readDefaultPageFormat(ByteView b) {
     f.italic = style & 2;
     f.underline = style & 4;
     f.strike = style & 8;
-    int32_t* values[] = {&f.paragraph.leftIndent, &f.paragraph.firstIndent, &f.paragraph.rightIndent,
-                         &f.paragraph.spaceBefore, &f.paragraph.spaceAfter, &f.paragraph.lineSpacing};
+    int32_t* values[] = {&f.paragraph.leftIndent,  &f.paragraph.firstIndent, &f.paragraph.rightIndent,
+                         &f.paragraph.spaceBefore, &f.paragraph.spaceAfter,  &f.paragraph.lineSpacing};
     for (int i = 0; i < 6; ++i) *values[i] = clampUnits(readI32(&b[64 + 4 * i]));
     return f;
 }
@@ -98,9 +102,10 @@ Bytes writeDefaultPageFormat(const DefaultPageFormat& f) {
     std::memcpy(&b[1], name.data(), name.size());
     writeI32(&b[52], std::clamp(f.fontSize, 1, 1638));
     writeI32(&b[56], static_cast<int32_t>(f.colour.r | (f.colour.g << 8) | (f.colour.b << 16)));
-    b[60] = static_cast<uint8_t>((f.bold ? 1 : 0) | (f.italic ? 2 : 0) | (f.underline ? 4 : 0) | (f.strike ? 8 : 0));
-    const int32_t values[] = {f.paragraph.leftIndent, f.paragraph.firstIndent, f.paragraph.rightIndent,
-                              f.paragraph.spaceBefore, f.paragraph.spaceAfter, f.paragraph.lineSpacing};
+    b[60] = static_cast<uint8_t>((f.bold ? 1 : 0) | (f.italic ? 2 : 0) | (f.underline ? 4 : 0) |
+                                 (f.strike ? 8 : 0));
+    const int32_t values[] = {f.paragraph.leftIndent,  f.paragraph.firstIndent, f.paragraph.rightIndent,
+                              f.paragraph.spaceBefore, f.paragraph.spaceAfter,  f.paragraph.lineSpacing};
     for (int i = 0; i < 6; ++i) writeI32(&b[64 + 4 * i], values[i]);
     std::memcpy(&b[88], "TVPF", 4);
     return b;

@@ -57,7 +57,7 @@ ParagraphValues valuesOfDialogFields(const ParagraphDialogFields& f);
 // six paragraph values, applied to plain-text pages.
 struct DefaultPageFormat {
     std::string fontName = "\xCB\xCE\xCC\xE5";  // GBK "宋体"
-    int32_t fontSize = 10;                       // points
+    int32_t fontSize = 10;                      // points
     Rgb colour{0, 0, 0};
     bool bold = false, italic = false, underline = false, strike = false;
     ParagraphValues paragraph = kDefaultParagraphValues;
@@ -97,7 +97,9 @@ bool splitBmpFile(ByteView bmp, Bytes& headerBlock, Bytes& pixelBlock);
 
 // Word wrap of a text page from the entry's displayFlags (10 or more = off),
 // and the flag value after the user switches it.
-inline bool wordWrapOn(int displayFlags) { return displayFlags < 10; }
+inline bool wordWrapOn(int displayFlags) {
+    return displayFlags < 10;
+}
 int displayFlagsWithWordWrap(int displayFlags, bool on);
 
 }  // namespace tavlo

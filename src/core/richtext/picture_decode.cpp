@@ -13,7 +13,9 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
 void jpegSilent(j_common_ptr, int) {}
 void jpegNoMessage(j_common_ptr) {}
 

@@ -26,7 +26,9 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
 void jpegSilent(j_common_ptr, int) {}
 void jpegNoMessage(j_common_ptr) {}
 
@@ -80,7 +82,8 @@ void readPictureSize(Picture& picture) {
             w = picture.picW;
             h = picture.picH;
             break;
-        default: break;
+        default:
+            break;
     }
     picture.pixelWidth = w;
     picture.pixelHeight = h;

@@ -19,10 +19,10 @@ struct Rgb {
 };
 
 struct CharFormat {
-    std::string fontName;        // UTF-8; empty = the document default
-    int charset = 134;           // RTF \fcharset of the font
-    int sizeHalfPoints = 24;     // \fs
-    std::optional<Rgb> colour;   // nullopt = automatic (colour table entry 0)
+    std::string fontName;       // UTF-8; empty = the document default
+    int charset = 134;          // RTF \fcharset of the font
+    int sizeHalfPoints = 24;    // \fs
+    std::optional<Rgb> colour;  // nullopt = automatic (colour table entry 0)
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -51,10 +51,10 @@ enum class PictureFormat : uint8_t { Dib, Wbitmap, Png, Jpeg, Emf, Wmf, Other };
 
 struct Picture {
     PictureFormat format = PictureFormat::Dib;
-    Bytes data;               // the picture's bytes as stored in the RTF
-    int formatParam = 0;      // \dibitmapN, \wbitmapN, \wmetafileN mapping mode
-    int picW = 0, picH = 0;   // \picw \pich (pixels for bitmaps, 0.01 mm for metafiles)
-    int goalW = 0, goalH = 0; // \picwgoal \pichgoal (twips)
+    Bytes data;                // the picture's bytes as stored in the RTF
+    int formatParam = 0;       // \dibitmapN, \wbitmapN, \wmetafileN mapping mode
+    int picW = 0, picH = 0;    // \picw \pich (pixels for bitmaps, 0.01 mm for metafiles)
+    int goalW = 0, goalH = 0;  // \picwgoal \pichgoal (twips)
     int scaleX = 100, scaleY = 100;
     int bitsPixel = 0, planes = 0, widthBytes = 0;  // \wbitmap details
     // Decoded size in pixels (from the picture's own header), 0 when unknown.

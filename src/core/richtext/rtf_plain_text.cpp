@@ -42,14 +42,18 @@ public:
                 case TokenType::End:
                     dropDanglingLead();
                     return std::move(m_out);
-                case TokenType::GroupOpen: openGroup(); break;
+                case TokenType::GroupOpen:
+                    openGroup();
+                    break;
                 case TokenType::GroupClose:
                     closeGroup();
                     // The document ends with its outermost group, as in rich-edit;
                     // whatever follows (a NUL, junk) is not part of it.
                     if (m_depth == 0) m_documentClosed = true;
                     break;
-                case TokenType::Text: text(t.text); break;
+                case TokenType::Text:
+                    text(t.text);
+                    break;
                 case TokenType::HexByte:
                     if (m_ucSkip > 0) {
                         --m_ucSkip;
@@ -61,8 +65,12 @@ public:
                         }
                     }
                     break;
-                case TokenType::ControlSymbol: symbol(t.byte); break;
-                case TokenType::ControlWord: word(t); break;
+                case TokenType::ControlSymbol:
+                    symbol(t.byte);
+                    break;
+                case TokenType::ControlWord:
+                    word(t);
+                    break;
                 case TokenType::Binary:
                     if (m_ucSkip > 0) --m_ucSkip;
                     break;
@@ -228,11 +236,18 @@ private:
             case '}':
                 if (!top().skip && !top().fontTable) byte(c);
                 break;
-            case '~': put(" "); break;
-            case '_': put("-"); break;
+            case '~':
+                put(" ");
+                break;
+            case '_':
+                put("-");
+                break;
             case '\r':
-            case '\n': put("\r\n"); break;
-            default: break;
+            case '\n':
+                put("\r\n");
+                break;
+            default:
+                break;
         }
     }
 
@@ -274,9 +289,14 @@ private:
                     finishFont();
                     m_fontIndex = t.param;
                     break;
-                case Kw::Fcharset: m_fontCharset = t.param; break;
-                case Kw::Cpg: m_fontCodePage = t.param; break;
-                default: break;
+                case Kw::Fcharset:
+                    m_fontCharset = t.param;
+                    break;
+                case Kw::Cpg:
+                    m_fontCodePage = t.param;
+                    break;
+                default:
+                    break;
             }
             return;
         }
@@ -287,12 +307,15 @@ private:
             case Kw::SkipDestination:
             case Kw::Colortbl:
             case Kw::Pict:
-            case Kw::Nonshppict: skipGroup(); return;
+            case Kw::Nonshppict:
+                skipGroup();
+                return;
             case Kw::Fonttbl:
                 top().fontTable = true;
                 m_fontIndex = -1;
                 return;
-            case Kw::Shppict: return;
+            case Kw::Shppict:
+                return;
             case Kw::Ansicpg:
                 if (t.param > 0) m_ansiCodePage = t.param;
                 m_stack.front().codePage = fontCodePage(m_defaultFont);
@@ -301,9 +324,15 @@ private:
             case Kw::Deff:
                 m_defaultFont = t.param;
                 return;
-            case Kw::Plain: top().codePage = fontCodePage(m_defaultFont); return;
-            case Kw::F: top().codePage = fontCodePage(t.param); return;
-            case Kw::Uc: top().uc = static_cast<uint16_t>(std::clamp(t.param, 0, 16)); return;
+            case Kw::Plain:
+                top().codePage = fontCodePage(m_defaultFont);
+                return;
+            case Kw::F:
+                top().codePage = fontCodePage(t.param);
+                return;
+            case Kw::Uc:
+                top().uc = static_cast<uint16_t>(std::clamp(t.param, 0, 16));
+                return;
             case Kw::U:
                 if (!top().fontTable) unicode(t.param);
                 m_ucSkip = top().uc;
@@ -311,19 +340,40 @@ private:
             case Kw::Par:
             case Kw::Line:
             case Kw::Cell:
-            case Kw::NestCell: put("\r\n"); return;
-            case Kw::Tab: put("\t"); return;
-            case Kw::Emdash: put("\xA1\xAA"); return;
-            case Kw::Endash: put("-"); return;
+            case Kw::NestCell:
+                put("\r\n");
+                return;
+            case Kw::Tab:
+                put("\t");
+                return;
+            case Kw::Emdash:
+                put("\xA1\xAA");
+                return;
+            case Kw::Endash:
+                put("-");
+                return;
             case Kw::Emspace:
             case Kw::Enspace:
-            case Kw::Qmspace: put(" "); return;
-            case Kw::Bullet: put("\xA1\xA4"); return;
-            case Kw::Lquote: put("\xA1\xAE"); return;
-            case Kw::Rquote: put("\xA1\xAF"); return;
-            case Kw::Ldblquote: put("\xA1\xB0"); return;
-            case Kw::Rdblquote: put("\xA1\xB1"); return;
-            default: return;
+            case Kw::Qmspace:
+                put(" ");
+                return;
+            case Kw::Bullet:
+                put("\xA1\xA4");
+                return;
+            case Kw::Lquote:
+                put("\xA1\xAE");
+                return;
+            case Kw::Rquote:
+                put("\xA1\xAF");
+                return;
+            case Kw::Ldblquote:
+                put("\xA1\xB0");
+                return;
+            case Kw::Rdblquote:
+                put("\xA1\xB1");
+                return;
+            default:
+                return;
         }
     }
 
@@ -348,7 +398,9 @@ private:
 
 }  // namespace
 
-std::string rtfPlainText(std::string_view rtf) { return PlainTextExtractor(rtf).run(); }
+std::string rtfPlainText(std::string_view rtf) {
+    return PlainTextExtractor(rtf).run();
+}
 
 std::string rtfPlainTextUtf8(std::string_view rtf, std::string_view lineEnd) {
     std::string gbkText = rtfPlainText(rtf);

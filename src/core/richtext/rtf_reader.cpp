@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "richtext/code_page.h"
@@ -48,7 +48,9 @@ struct FontEntry {
     std::string name;  // UTF-8
 };
 
-int clampTwips(int v) { return std::clamp(v, -31680 * 4, 31680 * 4); }
+int clampTwips(int v) {
+    return std::clamp(v, -31680 * 4, 31680 * 4);
+}
 
 class Reader {
 public:
@@ -65,14 +67,18 @@ public:
                     flush();
                     if (m_hasContent) m_sink.documentEnd(m_lastPara);
                     return;
-                case TokenType::GroupOpen: openGroup(); break;
+                case TokenType::GroupOpen:
+                    openGroup();
+                    break;
                 case TokenType::GroupClose:
                     closeGroup();
                     // The document ends with its outermost group, as in rich-edit;
                     // whatever follows (a NUL, junk) is not part of it.
                     if (m_depth == 0) m_documentClosed = true;
                     break;
-                case TokenType::Text: text(t.text); break;
+                case TokenType::Text:
+                    text(t.text);
+                    break;
                 case TokenType::HexByte:
                     if (m_ucSkip > 0) {
                         --m_ucSkip;
@@ -80,8 +86,12 @@ public:
                         byte(t.byte);
                     }
                     break;
-                case TokenType::ControlSymbol: symbol(t.byte); break;
-                case TokenType::ControlWord: word(t); break;
+                case TokenType::ControlSymbol:
+                    symbol(t.byte);
+                    break;
+                case TokenType::ControlWord:
+                    word(t);
+                    break;
                 case TokenType::Binary:
                     if (m_ucSkip > 0) {
                         --m_ucSkip;
@@ -186,13 +196,18 @@ private:
             case Dest::Text:
                 if (!top().chr.hidden) appendBytes(s);
                 return;
-            case Dest::FontTable: fontText(s); return;
+            case Dest::FontTable:
+                fontText(s);
+                return;
             case Dest::ColourTable:
                 for (char c : s)
                     if (c == ';') finishColour();
                 return;
-            case Dest::Picture: pictureHex(s); return;
-            case Dest::Skip: return;
+            case Dest::Picture:
+                pictureHex(s);
+                return;
+            case Dest::Skip:
+                return;
         }
     }
 
@@ -283,11 +298,18 @@ private:
                 if (top().dest == Dest::Picture) break;
                 byte(c);
                 break;
-            case '~': putChar(0xA0); break;
-            case '_': putChar(0x2011); break;
+            case '~':
+                putChar(0xA0);
+                break;
+            case '_':
+                putChar(0x2011);
+                break;
             case '\r':
-            case '\n': paragraphEnd(ParaEnd::Paragraph); break;
-            default: break;
+            case '\n':
+                paragraphEnd(ParaEnd::Paragraph);
+                break;
+            default:
+                break;
         }
     }
 
@@ -314,7 +336,9 @@ private:
                 if (ignorable) skipGroup();
                 return;
             case Kw::SkipDestination:
-            case Kw::Nonshppict: skipGroup(); return;
+            case Kw::Nonshppict:
+                skipGroup();
+                return;
             case Kw::Fonttbl:
                 s.dest = Dest::FontTable;
                 m_font = FontEntry{};
@@ -331,69 +355,154 @@ private:
                 m_pict.format = PictureFormat::Other;
                 m_hexHigh = -1;
                 return;
-            case Kw::Shppict: return;
+            case Kw::Shppict:
+                return;
             case Kw::Ansicpg:
                 if (p > 0) m_ansiCodePage = p;
                 return;
-            case Kw::Deff: m_defaultFont = p; return;
-            case Kw::Uc: s.uc = static_cast<uint16_t>(std::clamp(p, 0, 16)); return;
+            case Kw::Deff:
+                m_defaultFont = p;
+                return;
+            case Kw::Uc:
+                s.uc = static_cast<uint16_t>(std::clamp(p, 0, 16));
+                return;
             case Kw::U:
                 unicode(p);
                 m_ucSkip = s.uc;
                 return;
-            case Kw::Par: paragraphEnd(ParaEnd::Paragraph); return;
+            case Kw::Par:
+                paragraphEnd(ParaEnd::Paragraph);
+                return;
             case Kw::Cell:
-            case Kw::NestCell: paragraphEnd(ParaEnd::Cell); return;
+            case Kw::NestCell:
+                paragraphEnd(ParaEnd::Cell);
+                return;
             case Kw::Row:
             case Kw::NestRow:
                 flush();
                 m_sink.rowEnd(m_row);
                 return;
-            case Kw::Line: special(Inline::Kind::LineBreak); return;
-            case Kw::Tab: special(Inline::Kind::Tab); return;
-            case Kw::Emdash: putChar(0x2014); return;
-            case Kw::Endash: putChar(0x2013); return;
-            case Kw::Emspace: putChar(0x2003); return;
-            case Kw::Enspace: putChar(0x2002); return;
-            case Kw::Qmspace: putChar(0x2005); return;
-            case Kw::Bullet: putChar(0x2022); return;
-            case Kw::Lquote: putChar(0x2018); return;
-            case Kw::Rquote: putChar(0x2019); return;
-            case Kw::Ldblquote: putChar(0x201C); return;
-            case Kw::Rdblquote: putChar(0x201D); return;
-            case Kw::Plain: c = CharState{}; c.font = m_defaultFont; return;
-            case Kw::F: c.font = p; return;
-            case Kw::Fs: c.fs = t.hasParam ? std::clamp(p, 1, 3276) : 24; return;
-            case Kw::Cf: c.cf = std::max(p, 0); return;
-            case Kw::B: c.bold = on; return;
-            case Kw::I: c.italic = on; return;
-            case Kw::Ul: c.underline = on; return;
-            case Kw::UlNone: c.underline = false; return;
-            case Kw::Strike: c.strike = on; return;
-            case Kw::Hidden: c.hidden = on; return;
-            case Kw::Pard: para = ParaFormat{}; return;
-            case Kw::Ql: para.alignment = Alignment::Left; return;
-            case Kw::Qr: para.alignment = Alignment::Right; return;
-            case Kw::Qc: para.alignment = Alignment::Centre; return;
-            case Kw::Qj: para.alignment = Alignment::Justify; return;
-            case Kw::Li: para.leftIndent = clampTwips(p); return;
-            case Kw::Ri: para.rightIndent = clampTwips(p); return;
-            case Kw::Fi: para.firstIndent = clampTwips(p); return;
-            case Kw::Sb: para.spaceBefore = clampTwips(p); return;
-            case Kw::Sa: para.spaceAfter = clampTwips(p); return;
+            case Kw::Line:
+                special(Inline::Kind::LineBreak);
+                return;
+            case Kw::Tab:
+                special(Inline::Kind::Tab);
+                return;
+            case Kw::Emdash:
+                putChar(0x2014);
+                return;
+            case Kw::Endash:
+                putChar(0x2013);
+                return;
+            case Kw::Emspace:
+                putChar(0x2003);
+                return;
+            case Kw::Enspace:
+                putChar(0x2002);
+                return;
+            case Kw::Qmspace:
+                putChar(0x2005);
+                return;
+            case Kw::Bullet:
+                putChar(0x2022);
+                return;
+            case Kw::Lquote:
+                putChar(0x2018);
+                return;
+            case Kw::Rquote:
+                putChar(0x2019);
+                return;
+            case Kw::Ldblquote:
+                putChar(0x201C);
+                return;
+            case Kw::Rdblquote:
+                putChar(0x201D);
+                return;
+            case Kw::Plain:
+                c = CharState{};
+                c.font = m_defaultFont;
+                return;
+            case Kw::F:
+                c.font = p;
+                return;
+            case Kw::Fs:
+                c.fs = t.hasParam ? std::clamp(p, 1, 3276) : 24;
+                return;
+            case Kw::Cf:
+                c.cf = std::max(p, 0);
+                return;
+            case Kw::B:
+                c.bold = on;
+                return;
+            case Kw::I:
+                c.italic = on;
+                return;
+            case Kw::Ul:
+                c.underline = on;
+                return;
+            case Kw::UlNone:
+                c.underline = false;
+                return;
+            case Kw::Strike:
+                c.strike = on;
+                return;
+            case Kw::Hidden:
+                c.hidden = on;
+                return;
+            case Kw::Pard:
+                para = ParaFormat{};
+                return;
+            case Kw::Ql:
+                para.alignment = Alignment::Left;
+                return;
+            case Kw::Qr:
+                para.alignment = Alignment::Right;
+                return;
+            case Kw::Qc:
+                para.alignment = Alignment::Centre;
+                return;
+            case Kw::Qj:
+                para.alignment = Alignment::Justify;
+                return;
+            case Kw::Li:
+                para.leftIndent = clampTwips(p);
+                return;
+            case Kw::Ri:
+                para.rightIndent = clampTwips(p);
+                return;
+            case Kw::Fi:
+                para.firstIndent = clampTwips(p);
+                return;
+            case Kw::Sb:
+                para.spaceBefore = clampTwips(p);
+                return;
+            case Kw::Sa:
+                para.spaceAfter = clampTwips(p);
+                return;
             case Kw::Sl:
                 para.lineSpacing = clampTwips(p);
                 if (p == 0) para.lineMultiple = false;
                 return;
-            case Kw::Slmult: para.lineMultiple = on && para.lineSpacing != 0; return;
-            case Kw::Intbl: para.inTable = true; return;
-            case Kw::Trowd: m_row = TableRow{}; return;
-            case Kw::Trgaph: m_row.gapHalf = clampTwips(p); return;
-            case Kw::Trleft: m_row.left = clampTwips(p); return;
+            case Kw::Slmult:
+                para.lineMultiple = on && para.lineSpacing != 0;
+                return;
+            case Kw::Intbl:
+                para.inTable = true;
+                return;
+            case Kw::Trowd:
+                m_row = TableRow{};
+                return;
+            case Kw::Trgaph:
+                m_row.gapHalf = clampTwips(p);
+                return;
+            case Kw::Trleft:
+                m_row.left = clampTwips(p);
+                return;
             case Kw::Cellx:
                 if (m_row.cellRightEdges.size() < kMaxCells) m_row.cellRightEdges.push_back(clampTwips(p));
                 return;
-            default: return;
+            default:
+                return;
         }
     }
 
@@ -407,8 +516,12 @@ private:
                 m_font.index = t.param;
                 m_fontOpen = true;
                 return;
-            case Kw::Fcharset: m_font.charset = t.param; return;
-            case Kw::Cpg: m_font.codePage = t.param; return;
+            case Kw::Fcharset:
+                m_font.charset = t.param;
+                return;
+            case Kw::Cpg:
+                m_font.codePage = t.param;
+                return;
             case Kw::U:
                 unicode(t.param);
                 m_ucSkip = top().uc;
@@ -431,7 +544,8 @@ private:
     }
 
     void flushFontBytes() {
-        const int cp = m_font.codePage ? m_font.codePage : rtf::codePageOfCharset(m_font.charset, m_ansiCodePage);
+        const int cp =
+            m_font.codePage ? m_font.codePage : rtf::codePageOfCharset(m_font.charset, m_ansiCodePage);
         rtf::appendDecoded(m_font.name, cp, m_font.nameBytes);
         m_font.nameBytes.clear();
     }
@@ -445,7 +559,8 @@ private:
         // One limit in characters, however the name was spelt (bytes or \u),
         // so that a name read back from written RTF is the same name.
         size_t pos = 0;
-        for (size_t chars = 0; pos < name.size() && chars < kMaxFontNameChars; ++chars) rtf::nextUtf8(name, pos);
+        for (size_t chars = 0; pos < name.size() && chars < kMaxFontNameChars; ++chars)
+            rtf::nextUtf8(name, pos);
         name.resize(pos);
         while (!name.empty() && name.back() == ' ') name.pop_back();
         m_font.name = std::move(name);
@@ -468,8 +583,9 @@ private:
         if (fontIndex == m_cachedFont) return m_cachedCodePage;
         const FontEntry* f = fontOf(fontIndex);
         if (f == nullptr) f = fontOf(m_defaultFont);
-        int cp = f == nullptr ? m_ansiCodePage
-                              : (f->codePage ? f->codePage : rtf::codePageOfCharset(f->charset, m_ansiCodePage));
+        int cp = f == nullptr
+                     ? m_ansiCodePage
+                     : (f->codePage ? f->codePage : rtf::codePageOfCharset(f->charset, m_ansiCodePage));
         m_cachedFont = fontIndex;
         m_cachedCodePage = cp;
         return cp;
@@ -480,10 +596,17 @@ private:
     void colourWord(Kw kw, const Token& t) {
         const auto v = static_cast<uint8_t>(std::clamp(t.param, 0, 255));
         switch (kw) {
-            case Kw::Red: m_colour.r = v; break;
-            case Kw::Green: m_colour.g = v; break;
-            case Kw::Blue: m_colour.b = v; break;
-            default: return;
+            case Kw::Red:
+                m_colour.r = v;
+                break;
+            case Kw::Green:
+                m_colour.g = v;
+                break;
+            case Kw::Blue:
+                m_colour.b = v;
+                break;
+            default:
+                return;
         }
         m_colourHasValue = true;
     }
@@ -501,22 +624,54 @@ private:
     void pictureWord(Kw kw, const Token& t, bool ignorable) {
         const int p = t.param;
         switch (kw) {
-            case Kw::Pngblip: setPictureFormat(PictureFormat::Png, 0); return;
-            case Kw::Jpegblip: setPictureFormat(PictureFormat::Jpeg, 0); return;
-            case Kw::Emfblip: setPictureFormat(PictureFormat::Emf, 0); return;
-            case Kw::Wmetafile: setPictureFormat(PictureFormat::Wmf, p); return;
-            case Kw::Dibitmap: setPictureFormat(PictureFormat::Dib, p); return;
-            case Kw::Wbitmap: setPictureFormat(PictureFormat::Wbitmap, p); return;
-            case Kw::OtherPictureFormat: setPictureFormat(PictureFormat::Other, 0); return;
-            case Kw::Picw: m_pict.picW = p; return;
-            case Kw::Pich: m_pict.picH = p; return;
-            case Kw::Picwgoal: m_pict.goalW = p; return;
-            case Kw::Pichgoal: m_pict.goalH = p; return;
-            case Kw::Picscalex: m_pict.scaleX = p; return;
-            case Kw::Picscaley: m_pict.scaleY = p; return;
-            case Kw::WbmBitsPixel: m_pict.bitsPixel = p; return;
-            case Kw::WbmPlanes: m_pict.planes = p; return;
-            case Kw::WbmWidthBytes: m_pict.widthBytes = p; return;
+            case Kw::Pngblip:
+                setPictureFormat(PictureFormat::Png, 0);
+                return;
+            case Kw::Jpegblip:
+                setPictureFormat(PictureFormat::Jpeg, 0);
+                return;
+            case Kw::Emfblip:
+                setPictureFormat(PictureFormat::Emf, 0);
+                return;
+            case Kw::Wmetafile:
+                setPictureFormat(PictureFormat::Wmf, p);
+                return;
+            case Kw::Dibitmap:
+                setPictureFormat(PictureFormat::Dib, p);
+                return;
+            case Kw::Wbitmap:
+                setPictureFormat(PictureFormat::Wbitmap, p);
+                return;
+            case Kw::OtherPictureFormat:
+                setPictureFormat(PictureFormat::Other, 0);
+                return;
+            case Kw::Picw:
+                m_pict.picW = p;
+                return;
+            case Kw::Pich:
+                m_pict.picH = p;
+                return;
+            case Kw::Picwgoal:
+                m_pict.goalW = p;
+                return;
+            case Kw::Pichgoal:
+                m_pict.goalH = p;
+                return;
+            case Kw::Picscalex:
+                m_pict.scaleX = p;
+                return;
+            case Kw::Picscaley:
+                m_pict.scaleY = p;
+                return;
+            case Kw::WbmBitsPixel:
+                m_pict.bitsPixel = p;
+                return;
+            case Kw::WbmPlanes:
+                m_pict.planes = p;
+                return;
+            case Kw::WbmWidthBytes:
+                m_pict.widthBytes = p;
+                return;
             default:
                 if (ignorable || kw == Kw::SkipDestination) skipGroup();  // \*\picprop, \*\blipuid
                 return;
@@ -619,93 +774,8 @@ private:
 
 }  // namespace
 
-void RichDocument::appendText(std::string_view utf8, const CharFormat& format) {
-    if (utf8.empty()) return;
-    if (paragraphs.empty()) paragraphs.emplace_back();
-    auto& inlines = paragraphs.back().inlines;
-    if (!inlines.empty() && inlines.back().kind == Inline::Kind::Text && inlines.back().format == format) {
-        inlines.back().text.append(utf8);
-        return;
-    }
-    Inline in;
-    in.kind = Inline::Kind::Text;
-    in.text = std::string(utf8);
-    in.format = format;
-    inlines.push_back(std::move(in));
-}
-
-std::string RichDocument::plainText() const {
-    std::string out;
-    for (const auto& p : paragraphs) {
-        for (const auto& in : p.inlines) {
-            switch (in.kind) {
-                case Inline::Kind::Text: out += in.text; break;
-                case Inline::Kind::Tab: out += '\t'; break;
-                case Inline::Kind::LineBreak: out += '\n'; break;
-                case Inline::Kind::Picture: break;
-            }
-        }
-        if (p.end != ParaEnd::None) out += '\n';
-    }
-    return out;
-}
-
-void readRtf(std::string_view rtf, RtfSink& sink) { Reader(rtf, sink).run(); }
-
-namespace {
-class DocumentSink : public RtfSink {
-public:
-    RichDocument doc;
-    void text(std::string_view utf8, const CharFormat& format) override {
-        open();
-        doc.appendText(utf8, format);
-    }
-    void tab(const CharFormat& format) override { add(Inline::Kind::Tab, format); }
-    void lineBreak(const CharFormat& format) override { add(Inline::Kind::LineBreak, format); }
-    void picture(Picture&& picture, const CharFormat& format) override {
-        add(Inline::Kind::Picture, format).picture = std::move(picture);
-    }
-    void paragraphEnd(ParaEnd end, const ParaFormat& format) override {
-        open();
-        doc.paragraphs.back().format = format;
-        doc.paragraphs.back().end = end;
-        m_open = false;
-    }
-    void rowEnd(const TableRow& row) override {
-        if (!m_open && !doc.paragraphs.empty() && doc.paragraphs.back().end == ParaEnd::Cell &&
-            !doc.paragraphs.back().rowEnd) {
-            doc.paragraphs.back().rowEnd = row;
-        }
-    }
-    void documentEnd(const ParaFormat& format) override {
-        if (!m_open) return;
-        doc.paragraphs.back().format = format;
-        doc.paragraphs.back().end = ParaEnd::None;
-    }
-
-private:
-    void open() {
-        if (!m_open) {
-            doc.paragraphs.emplace_back();
-            m_open = true;
-        }
-    }
-    Inline& add(Inline::Kind kind, const CharFormat& format) {
-        open();
-        auto& inlines = doc.paragraphs.back().inlines;
-        inlines.emplace_back();
-        inlines.back().kind = kind;
-        inlines.back().format = format;
-        return inlines.back();
-    }
-    bool m_open = false;
-};
-}  // namespace
-
-RichDocument parseRtf(std::string_view rtf) {
-    DocumentSink sink;
-    readRtf(rtf, sink);
-    return std::move(sink.doc);
+void readRtf(std::string_view rtf, RtfSink& sink) {
+    Reader(rtf, sink).run();
 }
 
 }  // namespace tavlo

@@ -27,7 +27,7 @@ enum class TokenType : uint8_t {
 struct Token {
     TokenType type = TokenType::End;
     bool hasParam = false;
-    uint8_t byte = 0;       // HexByte value; ControlSymbol character
+    uint8_t byte = 0;  // HexByte value; ControlSymbol character
     int32_t param = 0;
     std::string_view text;  // Text run; ControlWord name; Binary data
 };
@@ -119,7 +119,7 @@ private:
 
     Token escape() {
         Token t;
-        ++m_p;  // the backslash
+        ++m_p;                       // the backslash
         if (m_p >= m_end) return t;  // a lone backslash at the end
         const unsigned char c = *m_p;
         if (c == '\'') {

@@ -102,9 +102,14 @@ public:
             if (!m_paraWritten || !(p.format == m_para)) writeParaFormat(p.format);
             for (const Inline& in : p.inlines) writeInline(in);
             switch (p.end) {
-                case ParaEnd::Paragraph: out += "\\par\r\n"; break;
-                case ParaEnd::Cell: out += "\\cell "; break;
-                case ParaEnd::None: break;
+                case ParaEnd::Paragraph:
+                    out += "\\par\r\n";
+                    break;
+                case ParaEnd::Cell:
+                    out += "\\cell ";
+                    break;
+                case ParaEnd::None:
+                    break;
             }
             if (p.end == ParaEnd::Cell && p.rowEnd) out += "\\row\r\n";
         }
@@ -159,10 +164,17 @@ private:
         m_out += "\\pard";
         if (f.inTable) m_out += "\\intbl";
         switch (f.alignment) {
-            case Alignment::Left: break;
-            case Alignment::Right: m_out += "\\qr"; break;
-            case Alignment::Centre: m_out += "\\qc"; break;
-            case Alignment::Justify: m_out += "\\qj"; break;
+            case Alignment::Left:
+                break;
+            case Alignment::Right:
+                m_out += "\\qr";
+                break;
+            case Alignment::Centre:
+                m_out += "\\qc";
+                break;
+            case Alignment::Justify:
+                m_out += "\\qj";
+                break;
         }
         if (f.firstIndent) appendNumber(m_out, "fi", f.firstIndent);
         if (f.leftIndent) appendNumber(m_out, "li", f.leftIndent);
@@ -200,8 +212,12 @@ private:
             case Inline::Kind::Text:
                 appendText(m_out, in.text, rtf::codePageOfCharset(in.format.charset, 936) == 936);
                 break;
-            case Inline::Kind::Tab: m_out += "\\tab "; break;
-            case Inline::Kind::LineBreak: m_out += "\\line "; break;
+            case Inline::Kind::Tab:
+                m_out += "\\tab ";
+                break;
+            case Inline::Kind::LineBreak:
+                m_out += "\\line ";
+                break;
             case Inline::Kind::Picture:
                 if (in.picture) writePicture(*in.picture);
                 break;
@@ -211,13 +227,26 @@ private:
     void writePicture(const Picture& p) {
         m_out += "{\\pict";
         switch (p.format) {
-            case PictureFormat::Dib: appendNumber(m_out, "dibitmap", p.formatParam); break;
-            case PictureFormat::Wbitmap: appendNumber(m_out, "wbitmap", p.formatParam); break;
-            case PictureFormat::Png: m_out += "\\pngblip"; break;
-            case PictureFormat::Jpeg: m_out += "\\jpegblip"; break;
-            case PictureFormat::Emf: m_out += "\\emfblip"; break;
-            case PictureFormat::Wmf: appendNumber(m_out, "wmetafile", p.formatParam); break;
-            case PictureFormat::Other: break;
+            case PictureFormat::Dib:
+                appendNumber(m_out, "dibitmap", p.formatParam);
+                break;
+            case PictureFormat::Wbitmap:
+                appendNumber(m_out, "wbitmap", p.formatParam);
+                break;
+            case PictureFormat::Png:
+                m_out += "\\pngblip";
+                break;
+            case PictureFormat::Jpeg:
+                m_out += "\\jpegblip";
+                break;
+            case PictureFormat::Emf:
+                m_out += "\\emfblip";
+                break;
+            case PictureFormat::Wmf:
+                appendNumber(m_out, "wmetafile", p.formatParam);
+                break;
+            case PictureFormat::Other:
+                break;
         }
         appendNumber(m_out, "picw", p.picW);
         appendNumber(m_out, "pich", p.picH);
@@ -249,7 +278,9 @@ private:
 
 }  // namespace
 
-std::string writeRtf(const RichDocument& doc) { return Writer(doc).run(); }
+std::string writeRtf(const RichDocument& doc) {
+    return Writer(doc).run();
+}
 
 std::string hexUpper(ByteView bytes) {
     std::string out;

@@ -38,7 +38,8 @@ QImage imageOfDib(const Bytes& dib) {
         uint32_t colours = readU32(dib.data() + 32);
         if (colours == 0 && bits <= 8) colours = 1u << bits;
         paletteBytes = uint64_t{colours} * 4;
-        if (headerSize == 40 && (compression == 3 || compression == 6)) paletteBytes += compression == 3 ? 12 : 16;
+        if (headerSize == 40 && (compression == 3 || compression == 6))
+            paletteBytes += compression == 3 ? 12 : 16;
     } else {
         const int bits = dib[10] | (dib[11] << 8);
         if (bits <= 8) paletteBytes = (uint64_t{1} << bits) * 3;
@@ -91,11 +92,20 @@ QImage imageOfJpeg(const Bytes& data) {
 QImage imageOfPicture(const Picture& p) {
     QImage image;
     switch (p.format) {
-        case PictureFormat::Dib: image = imageOfDib(p.data); break;
-        case PictureFormat::Wbitmap: image = imageOfWbitmap(p); break;
-        case PictureFormat::Jpeg: image = imageOfJpeg(p.data); break;
-        case PictureFormat::Png: image = QImage::fromData(bytesOf(p.data), "PNG"); break;
-        default: break;
+        case PictureFormat::Dib:
+            image = imageOfDib(p.data);
+            break;
+        case PictureFormat::Wbitmap:
+            image = imageOfWbitmap(p);
+            break;
+        case PictureFormat::Jpeg:
+            image = imageOfJpeg(p.data);
+            break;
+        case PictureFormat::Png:
+            image = QImage::fromData(bytesOf(p.data), "PNG");
+            break;
+        default:
+            break;
     }
     if (!image.isNull()) return image;
     const QSizeF size = displaySizeOf(p, QImage());

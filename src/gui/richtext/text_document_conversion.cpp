@@ -20,14 +20,14 @@ namespace {
 // Format properties of ours, clear of Qt's and of other parts of the program.
 enum Property : int {
     kCharset = QTextFormat::UserProperty + 0x5200,  // char: RTF \fcharset
-    kLineSpacing,   // block: QVariantList{lineSpacing, lineMultiple} as read
-    kInTable,       // block: \intbl
-    kCellEnd,       // block: ends with \cell outside any row
-    kFiller,        // block: the empty block Qt keeps before or after a table
-    kPictureData,   // image: QByteArray
-    kPictureParams, // image: QVariantList of the RTF picture parameters
-    kRows,          // table: QVariantList per row {cells, gapHalf, left, cellx...}
-    kLastEnd,       // root frame: how the last paragraph ends (ParaEnd), -1 = empty page
+    kLineSpacing,                                   // block: QVariantList{lineSpacing, lineMultiple} as read
+    kInTable,                                       // block: \intbl
+    kCellEnd,                                       // block: ends with \cell outside any row
+    kFiller,                                        // block: the empty block Qt keeps before or after a table
+    kPictureData,                                   // image: QByteArray
+    kPictureParams,                                 // image: QVariantList of the RTF picture parameters
+    kRows,     // table: QVariantList per row {cells, gapHalf, left, cellx...}
+    kLastEnd,  // root frame: how the last paragraph ends (ParaEnd), -1 = empty page
 };
 
 constexpr double kTwipsPerPixel = 15.0;
@@ -86,10 +86,18 @@ CharFormat charFormatOf(const QTextCharFormat& f) {
 QTextBlockFormat qtBlockFormat(const ParaFormat& p) {
     QTextBlockFormat f;
     switch (p.alignment) {
-        case Alignment::Left: f.setAlignment(Qt::AlignLeft); break;
-        case Alignment::Right: f.setAlignment(Qt::AlignRight); break;
-        case Alignment::Centre: f.setAlignment(Qt::AlignHCenter); break;
-        case Alignment::Justify: f.setAlignment(Qt::AlignJustify); break;
+        case Alignment::Left:
+            f.setAlignment(Qt::AlignLeft);
+            break;
+        case Alignment::Right:
+            f.setAlignment(Qt::AlignRight);
+            break;
+        case Alignment::Centre:
+            f.setAlignment(Qt::AlignHCenter);
+            break;
+        case Alignment::Justify:
+            f.setAlignment(Qt::AlignJustify);
+            break;
     }
     f.setLeftMargin(p.leftIndent / kTwipsPerPixel);
     f.setRightMargin(p.rightIndent / kTwipsPerPixel);
@@ -110,7 +118,9 @@ QTextBlockFormat qtBlockFormat(const ParaFormat& p) {
     return f;
 }
 
-int twipsOf(double pixels) { return qRound(pixels * kTwipsPerPixel); }
+int twipsOf(double pixels) {
+    return qRound(pixels * kTwipsPerPixel);
+}
 
 ParaFormat paraFormatOf(const QTextBlockFormat& f) {
     ParaFormat p;
@@ -132,9 +142,14 @@ ParaFormat paraFormatOf(const QTextBlockFormat& f) {
             p.lineSpacing = qRound(f.lineHeight() * 240.0 / 100.0);
             p.lineMultiple = true;
             break;
-        case QTextBlockFormat::MinimumHeight: p.lineSpacing = twipsOf(f.lineHeight()); break;
-        case QTextBlockFormat::FixedHeight: p.lineSpacing = -twipsOf(f.lineHeight()); break;
-        default: break;
+        case QTextBlockFormat::MinimumHeight:
+            p.lineSpacing = twipsOf(f.lineHeight());
+            break;
+        case QTextBlockFormat::FixedHeight:
+            p.lineSpacing = -twipsOf(f.lineHeight());
+            break;
+        default:
+            break;
     }
     // The value as read, unless the editor changed the spacing since.
     const QVariantList raw = f.property(kLineSpacing).toList();
@@ -143,7 +158,8 @@ ParaFormat paraFormatOf(const QTextBlockFormat& f) {
         stored.lineSpacing = raw[0].toInt();
         stored.lineMultiple = raw[1].toBool();
         const QTextBlockFormat again = qtBlockFormat(stored);
-        if (again.lineHeightType() == f.lineHeightType() && qFuzzyCompare(again.lineHeight(), f.lineHeight())) {
+        if (again.lineHeightType() == f.lineHeightType() &&
+            qFuzzyCompare(again.lineHeight(), f.lineHeight())) {
             p.lineSpacing = stored.lineSpacing;
             p.lineMultiple = stored.lineMultiple;
         }
@@ -206,8 +222,12 @@ std::optional<Picture> pictureOf(const QTextImageFormat& f, const QTextDocument*
 void insertInlines(QTextCursor& cursor, const Paragraph& para) {
     for (const Inline& in : para.inlines) {
         switch (in.kind) {
-            case Inline::Kind::Text: cursor.insertText(qtString(in.text), qtCharFormat(in.format)); break;
-            case Inline::Kind::Tab: cursor.insertText(QStringLiteral("\t"), qtCharFormat(in.format)); break;
+            case Inline::Kind::Text:
+                cursor.insertText(qtString(in.text), qtCharFormat(in.format));
+                break;
+            case Inline::Kind::Tab:
+                cursor.insertText(QStringLiteral("\t"), qtCharFormat(in.format));
+                break;
             case Inline::Kind::LineBreak:
                 cursor.insertText(QString(QChar::LineSeparator), qtCharFormat(in.format));
                 break;
@@ -477,7 +497,8 @@ RichDocument richDocumentFromQt(const QTextDocument* doc) {
         const bool nextIsTable = k + 1 < items.size() && items[k + 1].table;
         const bool prevIsTable = k > 0 && items[k - 1].table;
         if (emptyFiller && ((k == 0 && nextIsTable) || (k + 1 == items.size() && prevIsTable))) continue;
-        if (k + 1 == items.size() && lastEnd == -1 && block.length() <= 1 && rich.paragraphs.empty()) continue;
+        if (k + 1 == items.size() && lastEnd == -1 && block.length() <= 1 && rich.paragraphs.empty())
+            continue;
         Paragraph p = builder.paragraphOf(block);
         p.end = block.blockFormat().boolProperty(kCellEnd) ? ParaEnd::Cell : ParaEnd::Paragraph;
         if (k + 1 == items.size() && (lastEnd == int(ParaEnd::None))) p.end = ParaEnd::None;
@@ -486,8 +507,12 @@ RichDocument richDocumentFromQt(const QTextDocument* doc) {
     return rich;
 }
 
-void loadRtf(QTextDocument* doc, std::string_view rtf) { loadRichDocument(doc, parseRtf(rtf)); }
+void loadRtf(QTextDocument* doc, std::string_view rtf) {
+    loadRichDocument(doc, parseRtf(rtf));
+}
 
-std::string rtfOf(const QTextDocument* doc) { return writeRtf(richDocumentFromQt(doc)); }
+std::string rtfOf(const QTextDocument* doc) {
+    return writeRtf(richDocumentFromQt(doc));
+}
 
 }  // namespace tavlo

@@ -60,7 +60,7 @@ TEST(LinkList, GetlinkstrTakesTheColourRun) {
     const std::optional<Rgb> link = Rgb{3, 3, 253};
     EXPECT_EQ(getlinkstr(chars, 2, link), gbk("第二章"));
     EXPECT_EQ(getlinkstr(chars, 1, link), gbk("第二章"));  // caret before the run's first character
-    EXPECT_EQ(getlinkstr(chars, 10, link), "next");      // the paragraph end stops the run
+    EXPECT_EQ(getlinkstr(chars, 10, link), "next");        // the paragraph end stops the run
 
     // Bounded walk: 500 positions forward, 1000 back.
     std::vector<ColouredChar> longRun(3000, ColouredChar{U'a', link});
@@ -102,7 +102,8 @@ TEST(TextTidy, EditorPositions) {
     EXPECT_EQ(strsinglelen(""), 0u);
     EXPECT_EQ(editorPositionOfOffset(s, 2), 1u);
     EXPECT_EQ(editorPositionOfOffset(s, 5), 3u);
-    for (size_t pos = 0; pos <= 4; ++pos) EXPECT_EQ(editorPositionOfOffset(s, offsetOfEditorPosition(s, pos)), pos);
+    for (size_t pos = 0; pos <= 4; ++pos)
+        EXPECT_EQ(editorPositionOfOffset(s, offsetOfEditorPosition(s, pos)), pos);
     EXPECT_EQ(offsetOfEditorPosition(s, 99), s.size());
 }
 
@@ -147,8 +148,8 @@ TEST(PageFormat, DefaultBlockRoundTripAndDefaults) {
     EXPECT_EQ(readDefaultPageFormat(Bytes(396, 0)), DefaultPageFormat{});
     EXPECT_EQ(readDefaultPageFormat(Bytes(10, 0)), DefaultPageFormat{});
     Bytes hostile = block;
-    hostile[0] = 200;                // name length beyond its slot
-    writeI32(&hostile[52], -5);      // impossible size
+    hostile[0] = 200;            // name length beyond its slot
+    writeI32(&hostile[52], -5);  // impossible size
     const DefaultPageFormat read = readDefaultPageFormat(hostile);
     EXPECT_EQ(read.fontName, DefaultPageFormat{}.fontName);
     EXPECT_EQ(read.fontSize, 10);
@@ -195,8 +196,9 @@ TEST(PageFormat, WordWrapFlag) {
     EXPECT_TRUE(wordWrapOn(0));
     EXPECT_FALSE(wordWrapOn(10));
     for (int flags : {0, 1, 10, 11}) {
-        EXPECT_EQ(displayFlagsWithWordWrap(displayFlagsWithWordWrap(flags, !wordWrapOn(flags)), wordWrapOn(flags)),
-                  flags);
+        EXPECT_EQ(
+            displayFlagsWithWordWrap(displayFlagsWithWordWrap(flags, !wordWrapOn(flags)), wordWrapOn(flags)),
+            flags);
     }
     EXPECT_EQ(displayFlagsWithWordWrap(1, false), 11);
 }

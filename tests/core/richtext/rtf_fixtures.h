@@ -36,7 +36,7 @@ inline std::vector<std::string> textLines(const std::string& s) {
 // Every RTF fixture: hand-written in rich-edit style and written by LibreOffice.
 inline const std::vector<std::string>& rtfFixtureNames() {
     static const std::vector<std::string> names = {"richedit_sample.rtf", "pictures.rtf", "lo_mixed.rtf",
-                                                   "lo_table.rtf", "lo_plain.rtf", "lo_fonts.rtf"};
+                                                   "lo_table.rtf",        "lo_plain.rtf", "lo_fonts.rtf"};
     return names;
 }
 

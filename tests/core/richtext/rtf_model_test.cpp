@@ -148,10 +148,10 @@ TEST(RtfModel, PictureFormatsDecodeOrStayOpaque) {
 
 TEST(RtfModel, BogusPicturesGiveNoSizeAndNoCrash) {
     const char* inputs[] = {
-        "{\\rtf1 {\\pict\\jpegblip ffd8ffe000}x}",     // truncated JPEG
-        "{\\rtf1 {\\pict\\pngblip 89504e47}x}",         // truncated PNG
+        "{\\rtf1 {\\pict\\jpegblip ffd8ffe000}x}",         // truncated JPEG
+        "{\\rtf1 {\\pict\\pngblip 89504e47}x}",            // truncated PNG
         "{\\rtf1 {\\pict\\dibitmap0 28000000ffffff7f}x}",  // header cut short
-        "{\\rtf1 {\\pict\\dibitmap0 zz9}x}",            // odd and non-hex digits
+        "{\\rtf1 {\\pict\\dibitmap0 zz9}x}",               // odd and non-hex digits
     };
     for (const char* rtf : inputs) {
         SCOPED_TRACE(rtf);

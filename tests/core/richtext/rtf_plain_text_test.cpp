@@ -42,8 +42,9 @@ struct Case {
 };
 
 TEST(RtfPlainText, DecodesAndSkipsAsRichEditDoes) {
-    const std::string gbkFont = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 x;}"
-                                "{\\f1\\fswiss\\fcharset0 Arial;}}";
+    const std::string gbkFont =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 x;}"
+        "{\\f1\\fswiss\\fcharset0 Arial;}}";
     const Case cases[] = {
         {"consecutive escapes form one character", gbkFont + "\\'d6\\'d0\\'ce\\'c4}", "中文"},
         {"lead byte escaped, trail byte raw", gbkFont + "\\'81@}", "丂"},
@@ -60,7 +61,8 @@ TEST(RtfPlainText, DecodesAndSkipsAsRichEditDoes) {
         {"picture with braces in \\bin data", gbkFont + "{\\pict\\pngblip\\bin3 }{}}after}", "after"},
         {"field result kept, instruction dropped",
          gbkFont + "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}}", "link"},
-        {"paragraph, line, tab, cell", gbkFont + "a\\par b\\line c\\tab d\\cell e\\row}", "a\r\nb\r\nc\td\r\ne"},
+        {"paragraph, line, tab, cell", gbkFont + "a\\par b\\line c\\tab d\\cell e\\row}",
+         "a\r\nb\r\nc\td\r\ne"},
         {"control symbols", gbkFont + "a\\~b\\-c\\_d\\{\\}\\\\}", "a bc-d{}\\"},
         {"text after the document group ignored", gbkFont + "x}\r\n\\'d6\\'d0 junk", "x"},
         {"dangling lead byte dropped", gbkFont + "a\\'d6\\par b}", "a\r\nb"},

@@ -133,7 +133,8 @@ TEST(TextDocumentConversion, AnEditInTheEditorIsSavedAndReadBackIdentically) {
     bodyFormat.setLineHeight(200, QTextBlockFormat::ProportionalHeight);
     body.setBlockFormat(bodyFormat);
     for (auto it = edit.document()->rootFrame()->begin(); !it.atEnd(); ++it)
-        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) t->cellAt(1, 1).lastCursorPosition().insertText("岁");
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame()))
+            t->cellAt(1, 1).lastCursorPosition().insertText("岁");
     QImage img(3, 2, QImage::Format_RGB32);
     img.fill(QColor(0, 0, 255));
     edit.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pasted.png")), img);
@@ -183,11 +184,11 @@ TEST(TextDocumentConversion, AnEditInTheEditorIsSavedAndReadBackIdentically) {
 
 TEST(TextDocumentConversion, PageEndsAndEmptyPagesSurvive) {
     const char* pages[] = {
-        "{\\rtf1 abc}",                 // no final mark
-        "{\\rtf1 abc\\par}",            // final mark
-        "{\\rtf1 abc\\par\\par}",       // an empty last paragraph
-        "{\\rtf1 }",                    // nothing at all
-        "{\\rtf1 a\\cell b}",           // a cell outside any row
+        "{\\rtf1 abc}",                                   // no final mark
+        "{\\rtf1 abc\\par}",                              // final mark
+        "{\\rtf1 abc\\par\\par}",                         // an empty last paragraph
+        "{\\rtf1 }",                                      // nothing at all
+        "{\\rtf1 a\\cell b}",                             // a cell outside any row
         "{\\rtf1\\trowd\\cellx100\\intbl x\\cell\\row}",  // a table only
         "{\\rtf1\\trowd\\cellx100\\cellx900\\intbl x\\par y\\cell\\cell\\row\\pard z\\par}",
     };
@@ -241,10 +242,10 @@ TEST(FontFallback, WindowsNamesKeepTheirNameAndGainLocalFonts) {
         int charset;
         const char* fallback;
     } cases[] = {
-        {"宋体", 134, "Noto Serif CJK SC"},     {"楷体_GB2312", 134, "AR PL UKai CN"},
-        {"黑体", 134, "Noto Sans CJK SC"},      {"SimSun", 134, "Noto Serif CJK SC"},
-        {"Arial", 0, "Liberation Sans"},         {"Times New Roman", 0, "Liberation Serif"},
-        {"方正舒体", 134, "Noto Sans CJK SC"},  {"Some Font", 0, "Noto Sans CJK SC"},
+        {"宋体", 134, "Noto Serif CJK SC"},    {"楷体_GB2312", 134, "AR PL UKai CN"},
+        {"黑体", 134, "Noto Sans CJK SC"},     {"SimSun", 134, "Noto Serif CJK SC"},
+        {"Arial", 0, "Liberation Sans"},       {"Times New Roman", 0, "Liberation Serif"},
+        {"方正舒体", 134, "Noto Sans CJK SC"}, {"Some Font", 0, "Noto Sans CJK SC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
