@@ -191,14 +191,17 @@ std::vector<size_t> importFiles(Catalogue& catalogue, std::optional<size_t> sele
         const auto kind = importFileKind(files[i]);
         if (!hasNameBlock(static_cast<uint8_t>(kind->pageKind))) continue;
         std::string name = options.nameBlockClock ? options.nameBlockClock() : nameBlockTimeNow();
-        if (name.size() == 15 && name <= last && last.size() == 15) {
+        if (name.size() == 15 && last.size() == 15 && name <= last) {
             // Same or earlier millisecond: step the milliseconds (digits 6..8) on.
-            int ms = std::stoi(last.substr(6, 3)) + 1;
-            name = last;
-            if (ms <= 999) {
-                char buf[4];
-                std::snprintf(buf, sizeof buf, "%03d", ms);
-                name.replace(6, 3, buf);
+            const std::string digits = last.substr(6, 3);
+            if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                const int ms = std::stoi(digits) + 1;
+                name = last;
+                if (ms <= 999) {
+                    char buf[12];
+                    std::snprintf(buf, sizeof buf, "%03d", ms);
+                    name.replace(6, 3, buf);
+                }
             }
         }
         nameBlocks[i] = last = name;
