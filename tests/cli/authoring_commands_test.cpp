@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "cli_fixtures.h"
 
@@ -16,6 +17,7 @@ class AuthoringCli : public ::testing::Test {
 protected:
     void SetUp() override {
         // The paste buffer lives in the temporary workspace under XDG_DATA_HOME.
+        if (const char* old = std::getenv("XDG_DATA_HOME")) savedDataHome = old;
         setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
         doc = (dir / "doc.tdk").string();
         ASSERT_EQ(tdk({"new", doc, "--title", "测试"}).exitCode, 0);
@@ -55,6 +57,13 @@ protected:
         return (dir / folder).string();
     }
 
+    void TearDown() override {
+        if (savedDataHome)
+            setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
     json list(const std::string& path) {
         const auto r = tdk({"ls", path, "--json"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -85,6 +94,7 @@ protected:
     }
 
     TempDir dir;
+    std::optional<std::string> savedDataHome;
     std::string doc;
     std::map<std::string, std::string> expected;  // entry name -> page bytes
 };
