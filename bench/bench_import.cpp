@@ -128,7 +128,9 @@ void BM_ImportZlib9(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus().bytes));
     state.counters["size_vs_zlib9"] = 1.0;
 }
-BENCHMARK(BM_ImportZlib9)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+// Single-threaded rows are timed by CPU time, so a busy machine does not skew
+// the one-core ratio; the thread rows by wall time.
+BENCHMARK(BM_ImportZlib9)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Import(benchmark::State& state) {
     const Corpus& c = corpus();
@@ -153,9 +155,13 @@ void BM_Import(benchmark::State& state) {
 }
 BENCHMARK(BM_Import)
     ->Args({1, kImportCompressionLevel})
-    ->Args({2, kImportCompressionLevel})
     ->Args({1, 7})
     ->Args({1, 9})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_Import)
+    ->Args({1, kImportCompressionLevel})
+    ->Args({2, kImportCompressionLevel})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
