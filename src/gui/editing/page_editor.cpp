@@ -231,7 +231,9 @@ void PageEditor::onPageShown(int) {
     const OpenDocument* doc = m_window.document();
     const bool editable = !doc || !doc->readOnly();
     m_panel6->setVisible(editable && doc);
-    m_panel20->setVisible(editable);
+    // The formatting bar belongs to an editable text page.
+    m_panel20->setVisible(editable && m_window.currentPageWidget() == m_window.richEdit() &&
+                          !m_window.richEdit()->isReadOnly());
     updateFormattingState();
 }
 
