@@ -50,7 +50,7 @@ void runEdit(const EditArgs& args, const std::function<void(tavlo::DocumentSessi
     TempRunDirectory run;
     tavlo::DocumentSession session = tavlo::DocumentSession::open(path, run.scratch(), open);
     const auto& modify = session.document().passwords.modify;
-    if (!modify.empty()) {
+    if (!modify.empty() && !options.skipModifyPasswordCheck) {
         if (!args.modifyPasswordGiven) throw CommandFailed("the document has a modify password: give --modify-password");
         if (tavlo::utf8ToGbk(args.modifyPassword) != modify)
             throw tavlo::TavloError("wrong modify password", tavlo::MessageCode::WrongOpenPassword);
@@ -58,6 +58,7 @@ void runEdit(const EditArgs& args, const std::function<void(tavlo::DocumentSessi
     // The author's own tool: the opening mode does not stop edits.
     session.setReadOnly(false);
     operation(session);
+    if (args.saveAs.empty() && !options.saveInPlace) return;
     const fs::path target = args.saveAs.empty() ? path : tavlo::pathFromUtf8(args.saveAs);
     tavlo::SaveOptions save;
     save.mode = options.inPlaceMode;

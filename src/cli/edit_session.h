@@ -47,6 +47,11 @@ struct EditOptions {
     // normal opening mode and drops the title-bar picture (both belong to the
     // executable options); tdk keeps what the author set, as "另存为" does.
     tavlo::SaveMode inPlaceMode = tavlo::SaveMode::SaveAs;
+    // The operation checks the modify password itself (tdk passwd --modify).
+    bool skipModifyPasswordCheck = false;
+    // Save after an in-place operation; off when the operation already wrote
+    // DOC (the in-place header rewrite of tdk passwd). --as always saves.
+    bool saveInPlace = true;
 };
 
 // Opens DOC (a document with a modify password needs --modify-password),

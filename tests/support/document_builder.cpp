@@ -158,7 +158,9 @@ Bytes buildDocument(const DocumentSpec& spec) {
                 appendBytes(body, search);
                 searchLength = static_cast<int32_t>(search.size());
             }
-            pageLength = static_cast<int32_t>(body.size());
+            // A compressed page's length leaves out its name block.
+            const bool compressedNamed = e.pageKind >= 4 && e.pageKind <= 6 && (e.storage == 1 || e.storage == 4);
+            pageLength = static_cast<int32_t>(body.size()) - (compressedNamed ? 30 : 0);
             pageOffset = pages.item(e.prefixKey, body);
         }
         if (e.links) {

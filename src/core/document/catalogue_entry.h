@@ -81,4 +81,11 @@ struct CatalogueEntry {
     bool operator==(const CatalogueEntry&) const = default;
 };
 
+// Bytes of a page item outside `pageLength`: the name block of a compressed
+// page of kinds 4 to 6 (its length counts the compressed data only; a stored
+// page's length counts its name block).
+inline uint64_t nameBlockOutsidePageLength(const CatalogueEntry& e) {
+    return hasNameBlock(e.pageKind) && e.isCompressed() ? 30 : 0;
+}
+
 }  // namespace tavlo

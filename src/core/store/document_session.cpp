@@ -331,7 +331,8 @@ void DocumentSession::clearWebFolder() {
 
 // --- passwords ---
 
-void DocumentSession::changePassword(int which, const std::string& oldGbk, const std::string& newGbk) {
+void DocumentSession::changePassword(int which, const std::string& oldGbk, const std::string& newGbk,
+                                     bool rewriteFile) {
     if (which != 1 && which != 2) throw std::invalid_argument("password slot 1 or 2");
     std::string& current = which == 1 ? m_doc.passwords.open : m_doc.passwords.modify;
     if (oldGbk != current) throw TavloError("the old password is wrong", MessageCode::WrongOldPassword);
@@ -342,7 +343,8 @@ void DocumentSession::changePassword(int which, const std::string& oldGbk, const
     std::error_code ec;
     const bool fileExists = !m_doc.path.empty() && fs::is_regular_file(m_doc.path, ec) && !m_doc.embedded() &&
                             m_doc.origin == DocumentOrigin::File;
-    if (fileExists && m_state != ChangeState::UntitledUnchanged && m_state != ChangeState::UntitledChanged)
+    if (rewriteFile && fileExists && m_state != ChangeState::UntitledUnchanged &&
+        m_state != ChangeState::UntitledChanged)
         rewriteHeaderInPlace();
     else
         markChanged();

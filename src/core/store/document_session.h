@@ -218,8 +218,9 @@ public:
     // when old differs from the current one; on success the slot is rewritten
     // in the header and, when the document file exists, the header is
     // rewritten in place with a fresh checksum; an untitled document is only
-    // marked changed.
-    void changePassword(int which, const std::string& oldGbk, const std::string& newGbk);
+    // marked changed. With rewriteFile off only the session changes (the
+    // next save writes it).
+    void changePassword(int which, const std::string& oldGbk, const std::string& newGbk, bool rewriteFile = true);
     // The in-place header rewrite: version and fillers as a save sets them,
     // both slots, header sum, checksum (written to the file atomically).
     void rewriteHeaderInPlace();

@@ -20,8 +20,6 @@ namespace tavlo {
 
 namespace {
 
-constexpr size_t kNameBlockSize = 30;
-
 const char* kReadOnlyTargetText = "该文件的属性是只读或不可写！请另存一文件!";
 const char* kNothingToSaveText = "没数据可保存，请先导入数据!";
 const char* kDataErrorText = "数据出错不能进保存，请用另存为一文件!";
@@ -31,7 +29,7 @@ int32_t fit(uint64_t n, const char* what) {
     return static_cast<int32_t>(n);
 }
 
-uint64_t itemExtra(const CatalogueEntry& e) { return hasNameBlock(e.pageKind) ? kNameBlockSize : 0; }
+uint64_t itemExtra(const CatalogueEntry& e) { return nameBlockOutsidePageLength(e); }
 bool hasPage(const CatalogueEntry& e) { return e.pageLength > 0 && e.pageOffset > 0; }
 bool hasLinks(const CatalogueEntry& e) { return e.pageKind == 0 && e.linkOffset > 0 && e.linkLength > 0; }
 bool hasMusic(const CatalogueEntry& e) { return e.musicLength > 0 && e.musicOffset > 0; }

@@ -91,7 +91,7 @@ std::optional<ItemLocation> ItemReader::locatePage(size_t index) const {
     const CatalogueEntry& e = entry(index);
     if (e.pageLength <= 0) return std::nullopt;
     ItemLocation loc;
-    loc.length = static_cast<uint64_t>(e.pageLength);
+    loc.length = static_cast<uint64_t>(e.pageLength) + nameBlockOutsidePageLength(e);
     if (e.source == 0) {
         loc.path = m_doc.path;
         loc.position = positionAfterPrefix(m_doc.bases.page, e.pageOffset, "the page");
@@ -154,7 +154,8 @@ Bytes ItemReader::readPage(size_t index) const {
     if (!loc) return {};
     const bool searchPart = e.searchTextLength > 0 && mayHaveSearchPart(e.pageKind);
     // The viewer reads everything before the search text (its zero prefix included).
-    const int64_t viewLength = int64_t{e.pageLength} - (searchPart ? e.searchTextLength : 0);
+    const auto outside = static_cast<int64_t>(nameBlockOutsidePageLength(e));
+    const int64_t viewLength = int64_t{e.pageLength} + outside - (searchPart ? e.searchTextLength : 0);
     const int64_t mainLength = viewLength - (searchPart ? 4 : 0);
     if (mainLength < 0) throw FormatError("the page's search part is longer than the page");
     Bytes bytes = readItem(*loc, 0, static_cast<uint64_t>(viewLength), "the page");

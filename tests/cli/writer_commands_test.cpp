@@ -1,0 +1,116 @@
+// tdk new, set, passwd and music: each changes a document through the same
+// session and writer the program uses, or leaves it untouched with a message.
+#include <gtest/gtest.h>
+
+#include "cli_fixtures.h"
+#include "store/document_reader.h"
+#include "store/item_reader.h"
+
+using namespace tavlo;
+using namespace tavlo::test;
+using nlohmann::json;
+
+namespace {
+
+json info(const std::string& doc, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"info", doc, "--json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = tdk(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return json::parse(r.out.empty() ? "{}" : r.out);
+}
+
+}  // namespace
+
+TEST(WriterCommands, NewMakesAnEmptyDocumentThatChecks) {
+    TempDir dir;
+    const std::string out = (dir / "新文书.tdk").string();
+    RunResult r = tdk({"new", out, "--title", "我的文书"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tdk({"check", out}).out, "ok\n");
+    const json i = info(out);
+    EXPECT_EQ(i["title"], "我的文书");
+    EXPECT_EQ(i["entryCount"], 0);
+    EXPECT_EQ(i["version"], "5.5.1");
+    // An existing file is not overwritten.
+    const Bytes before = readFile(out);
+    EXPECT_EQ(tdk({"new", out}).exitCode, 1);
+    EXPECT_EQ(readFile(out), before);
+}
+
+TEST(WriterCommands, SetChangesOptionsAndKeepsEveryItem) {
+    TempDir dir;
+    const std::string doc = writeDocument(dir, buildDocument(inspectorSpec()));
+    const auto itemsBefore = tdk({"cat", doc, "0"});
+    RunResult r = tdk({"set", doc, "--title", "新标题", "--mode", "readonly", "--copy", "forbidden", "--hide-menu", "3",
+                       "12"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    json i = info(doc);
+    EXPECT_EQ(i["title"], "新标题");
+    EXPECT_EQ(i["openingMode"], "read-only");
+    EXPECT_EQ(i["copyForbidden"], true);
+    EXPECT_EQ(i["hiddenMenus"], json::array({3, 12}));
+    EXPECT_EQ(tdk({"check", doc}).out, "ok\n");
+    EXPECT_EQ(tdk({"cat", doc, "0"}).out, itemsBefore.out);
+
+    // Another edit keeps the author's opening mode; menus can be shown again.
+    ASSERT_EQ(tdk({"set", doc, "--hide-menu", "0"}).exitCode, 0);
+    i = info(doc);
+    EXPECT_EQ(i["openingMode"], "read-only");
+    EXPECT_EQ(i["hiddenMenus"], json::array());
+
+    // A bad value is refused and the document stays as it is.
+    const Bytes before = readFile(doc);
+    r = tdk({"set", doc, "--mode", "sideways"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(readFile(doc), before);
+}
+
+TEST(WriterCommands, PasswdRewritesTheHeaderOrSavesAs) {
+    TempDir dir;
+    const std::string doc = writeDocument(dir, buildDocument(inspectorSpec()));
+    const Bytes original = readFile(doc);
+
+    // --as leaves DOC alone.
+    const std::string copy = (dir / "copy.tdk").string();
+    ASSERT_EQ(tdk({"passwd", doc, "--open", "abc", "--as", copy}).exitCode, 0);
+    EXPECT_EQ(readFile(doc), original);
+    EXPECT_EQ(tdk({"check", copy}).out, "输入密码错误!!!\n");
+    EXPECT_EQ(tdk({"check", copy, "--password", "abc"}).out, "ok\n");
+
+    // In place: only the header changes.
+    ASSERT_EQ(tdk({"passwd", doc, "--modify", "改密码"}).exitCode, 0);
+    const Bytes changed = readFile(doc);
+    ASSERT_EQ(changed.size(), original.size());
+    EXPECT_TRUE(std::equal(original.begin() + 256, original.end(), changed.begin() + 256));
+    EXPECT_EQ(info(doc)["modifyPassword"], true);
+
+    // Edits now need the modify password; a wrong old one is refused.
+    EXPECT_EQ(tdk({"set", doc, "--title", "x"}).exitCode, 1);
+    RunResult r = tdk({"passwd", doc, "--modify", "", "--old", "错的"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("输入打开文档密码错误!"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(doc), changed);
+    ASSERT_EQ(tdk({"passwd", doc, "--modify", "", "--old", "改密码"}).exitCode, 0);
+    EXPECT_EQ(info(doc)["modifyPassword"], false);
+}
+
+TEST(WriterCommands, MusicAttachesByExtension) {
+    TempDir dir;
+    const std::string doc = writeDocument(dir, buildDocument(inspectorSpec()));
+    const Bytes song = patternBytes(20000, 4);
+    writeFile(dir / "song.wma", song);
+    ASSERT_EQ(tdk({"music", doc, "4", (dir / "song.wma").string()}).exitCode, 0);
+    const Document d = openDocument(doc);
+    ItemReader reader(d);
+    EXPECT_EQ(d.entries[4].musicKind, 12);
+    EXPECT_EQ(reader.readMusic(4), song);
+    EXPECT_EQ(reader.readMusic(0), toBytes("MThd-music"));
+    EXPECT_EQ(tdk({"check", doc}).out, "ok\n");
+
+    const Bytes before = readFile(doc);
+    writeFile(dir / "notes.doc", toBytes("x"));
+    EXPECT_EQ(tdk({"music", doc, "1", (dir / "notes.doc").string()}).exitCode, 1);
+    EXPECT_EQ(tdk({"music", doc, "99", (dir / "song.wma").string()}).exitCode, 1);
+    EXPECT_EQ(readFile(doc), before);
+}
