@@ -14,6 +14,8 @@ CatalogueTree::CatalogueTree(std::vector<CatalogueNode> nodes) : m_nodes(std::mo
 
 CatalogueTree CatalogueTree::fromTreeText(std::string_view text) {
     std::vector<CatalogueNode> nodes;
+    // One node per line: a catalogue of ten thousand entries is read on every open.
+    nodes.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t pos = 0;
     int previous = -1;
     while (pos < text.size()) {
@@ -24,7 +26,7 @@ CatalogueTree CatalogueTree::fromTreeText(std::string_view text) {
         size_t tabs = 0;
         while (tabs < line.size() && line[tabs] == '\t') ++tabs;
         int depth = static_cast<int>(std::min<size_t>(tabs, static_cast<size_t>(previous + 1)));
-        nodes.push_back({depth, std::string(line.substr(tabs))});
+        nodes.emplace_back(depth, std::string(line.substr(tabs)));
         previous = depth;
         pos = next;
     }

@@ -7,6 +7,10 @@
 #include <memory>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/error.h"
 #include "common/file_io.h"
 #include "document/document_header.h"
@@ -19,9 +23,24 @@ constexpr uint32_t kChecksumBias = 123;
 constexpr uint64_t kFieldOffset = DocumentHeader::kChecksumOffset;
 constexpr uint64_t kFieldEnd = kFieldOffset + 4;
 
+// The checksum covers up to 2 MB on every open, so the sum takes 16 bytes a
+// step where SSE2 is there (every x86-64): psadbw adds eight bytes into one
+// 64-bit lane. Wrap-around when folding keeps it the plain 32-bit byte sum.
 uint32_t byteSum(const uint8_t* p, size_t n) {
     uint32_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += p[i];
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i total = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        total = _mm_add_epi64(total, _mm_sad_epu8(v, zero));
+    }
+    uint64_t halves[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), total);
+    sum += static_cast<uint32_t>(halves[0] + halves[1]);
+#endif
+    for (; i < n; ++i) sum += p[i];
     return sum;
 }
 

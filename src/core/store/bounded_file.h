@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "common/bytes.h"
@@ -31,12 +32,30 @@ public:
     Bytes read(uint64_t position, uint64_t count, const std::string& what);
     void readInto(uint64_t position, uint8_t* out, uint64_t count, const std::string& what);
 
+    // Reads the first `count` bytes of the document (cut at its end) once and
+    // serves later reads inside them from memory: opening sums and parses the
+    // same start of the file several times. False when they cannot be read
+    // (later reads then go to the file and report the failure themselves).
+    bool preload(uint64_t count);
+    // The bytes of [position, position + count): a view into the preloaded
+    // start when they lie there, otherwise read into `scratch`. The view lives
+    // as long as this file and `scratch`.
+    ByteView view(uint64_t position, uint64_t count, const std::string& what, Bytes& scratch);
+
 private:
+    bool preloaded(uint64_t position, uint64_t count) const {
+        return position >= m_begin && position - m_begin <= m_prefixSize &&
+               count <= m_prefixSize - (position - m_begin);
+    }
+
     fs::path m_path;
     std::ifstream m_in;
     uint64_t m_begin = 0;
     uint64_t m_end = 0;
     uint64_t m_fileSize = 0;
+    // Left uninitialised on purpose: up to 2 MB are overwritten by the read.
+    std::unique_ptr<uint8_t[]> m_prefix;
+    uint64_t m_prefixSize = 0;
 };
 
 }  // namespace tavlo

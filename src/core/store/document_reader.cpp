@@ -28,20 +28,33 @@ DocumentHeader readHeader(BoundedFile& file, const OpenOptions& options) {
     return header;
 }
 
+// How much of the start of a document opening reads more than once: the
+// checksum range, which also holds the header, records and catalogue of all
+// but the largest documents.
+uint64_t openingPrefix(const BoundedFile& file) {
+    return checksumCoveredLength(file.end() - file.begin());
+}
+
 // The checksum over the document's own extent. Upgrade files carry it plus one.
 ChecksumResult verifyChecksum(BoundedFile& file, const OpenOptions& options) {
     const uint64_t size = file.end() - file.begin();
     if (size < kChecksumMinimumSize) return ChecksumResult::Invalid;
     const uint64_t covered = checksumCoveredLength(size);
-    Bytes bytes;
+    Bytes scratch;
+    ByteView bytes;
     try {
-        bytes = file.read(file.begin(), covered, "the checksum range");
+        bytes = file.view(file.begin(), covered, "the checksum range", scratch);
     } catch (const TavloError&) {
         return ChecksumResult::Error;
     }
-    if (options.origin == DocumentOrigin::UpgradeFile && bytes.size() >= DocumentHeader::kChecksumOffset + 4)
-        writeI32(&bytes[DocumentHeader::kChecksumOffset], readI32(&bytes[DocumentHeader::kChecksumOffset]) - 1);
-    return verifyDocumentChecksum(ByteView(bytes));
+    if (options.origin == DocumentOrigin::UpgradeFile &&
+        bytes.size() >= DocumentHeader::kChecksumOffset + 4) {
+        Bytes adjusted(bytes.begin(), bytes.end());
+        writeI32(&adjusted[DocumentHeader::kChecksumOffset],
+                 readI32(&adjusted[DocumentHeader::kChecksumOffset]) - 1);
+        return verifyDocumentChecksum(ByteView(adjusted));
+    }
+    return verifyDocumentChecksum(bytes);
 }
 
 bool markerAccepted(const DocumentHeader& header, const OpenOptions& options) {
@@ -58,23 +71,35 @@ void rewriteOldHeader(DocumentHeader& header) {
 
 [[noreturn]] void refuse(HeaderCheck check) {
     switch (check) {
-    case HeaderCheck::Tampered:
-        throw OpenRefused("the document was altered (checksum or header sum)", MessageCode::Tampered, check);
-    case HeaderCheck::BadFormat:
-        throw OpenRefused("not a document (format marker)", MessageCode::BadFormat, check);
-    default:
-        throw OpenRefused("the document checksum could not be read or written", MessageCode::None, check);
+        case HeaderCheck::Tampered:
+            throw OpenRefused("the document was altered (checksum or header sum)", MessageCode::Tampered,
+                              check);
+        case HeaderCheck::BadFormat:
+            throw OpenRefused("not a document (format marker)", MessageCode::BadFormat, check);
+        default:
+            throw OpenRefused("the document checksum could not be read or written", MessageCode::None, check);
     }
 }
 
-void normaliseEntry(CatalogueEntry& e, std::string_view version) {
+// The per-entry read rules of one version, decided once per document rather
+// than once per entry.
+struct EntryRules {
+    bool noLinkLength, noPageKind, noStorage, noNoCopy;
+    explicit EntryRules(std::string_view version)
+        : noLinkLength(versionOlder(version, "1.5")),
+          noPageKind(versionOlder(version, "4.8")),
+          noStorage(versionOlder(version, "5.0.6")),
+          noNoCopy(versionOlder(version, "5.1.5")) {}
+};
+
+void normaliseEntry(CatalogueEntry& e, const EntryRules& rules) {
     e.source = 0;
     e.attachmentsChanged = 0;
     e.displayFlags = e.displayFlags >= 10 ? 10 : 0;
-    if (versionOlder(version, "1.5")) e.linkLength = 0;
-    if (versionOlder(version, "4.8")) e.pageKind = 0;
-    if (versionOlder(version, "5.0.6")) e.storage = 0;
-    if (versionOlder(version, "5.1.5")) e.noCopy = 0;
+    if (rules.noLinkLength) e.linkLength = 0;
+    if (rules.noPageKind) e.pageKind = 0;
+    if (rules.noStorage) e.storage = 0;
+    if (rules.noNoCopy) e.noCopy = 0;
 }
 
 uint64_t sectionSize(int32_t size, const char* what) {
@@ -83,7 +108,8 @@ uint64_t sectionSize(int32_t size, const char* what) {
 }
 
 Bytes expandSection(BoundedFile& file, uint64_t position, uint64_t size, const std::string& what) {
-    const Bytes block = file.read(position, size, what);
+    Bytes scratch;
+    const ByteView block = file.view(position, size, what, scratch);
     try {
         return expandItem(block);
     } catch (const FormatError& e) {
@@ -91,10 +117,52 @@ Bytes expandSection(BoundedFile& file, uint64_t position, uint64_t size, const s
     }
 }
 
+HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options,
+                        bool& fileRewritten);
+Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options);
+
+BoundedFile openBounded(const fs::path& path, const OpenOptions& options) {
+    return BoundedFile(path, options.base, options.length == 0 ? 0 : options.base + options.length);
+}
+
 }  // namespace
 
 HeaderCheck checkDocument(const fs::path& path, const OpenOptions& options) {
-    BoundedFile file(path, options.base, options.length == 0 ? 0 : options.base + options.length);
+    BoundedFile file = openBounded(path, options);
+    file.preload(openingPrefix(file));
+    bool fileRewritten = false;
+    return checkOpened(file, path, options, fileRewritten);
+}
+
+Document openDocument(const fs::path& path, const OpenOptions& options) {
+    // One read of the start of the file serves the checks and the loading.
+    BoundedFile file = openBounded(path, options);
+    file.preload(openingPrefix(file));
+    bool fileRewritten = false;
+    const HeaderCheck check = checkOpened(file, path, options, fileRewritten);
+    if (check != HeaderCheck::Ok) refuse(check);
+    Document doc;
+    if (fileRewritten) {
+        // The old-header rewrite changed the file under the preloaded bytes.
+        BoundedFile fresh = openBounded(path, options);
+        doc = loadOpened(fresh, path, options);
+    } else {
+        doc = loadOpened(file, path, options);
+    }
+    if (!doc.passwords.open.empty() && (!options.password || *options.password != doc.passwords.open))
+        throw OpenRefused("wrong open password", MessageCode::WrongOpenPassword, HeaderCheck::Ok);
+    return doc;
+}
+
+Document loadDocument(const fs::path& path, const OpenOptions& options) {
+    BoundedFile file = openBounded(path, options);
+    return loadOpened(file, path, options);
+}
+
+namespace {
+
+HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options,
+                        bool& fileRewritten) {
     DocumentHeader header = readHeader(file, options);
     bool checksumFresh = false;
     if (versionOlder(header.version(), kRewriteVersion) && options.origin != DocumentOrigin::UpgradeFile) {
@@ -102,14 +170,17 @@ HeaderCheck checkDocument(const fs::path& path, const OpenOptions& options) {
         if (options.oldHeader == OldHeaderPolicy::RewriteFile && !options.runningProgram &&
             options.origin == DocumentOrigin::File) {
             Bytes image(header.image().begin(), header.image().end());
+            fileRewritten = true;
             {
                 std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
                 if (!out) return HeaderCheck::Silent;
                 out.seekp(static_cast<std::streamoff>(options.base));
-                out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+                out.write(reinterpret_cast<const char*>(image.data()),
+                          static_cast<std::streamsize>(image.size()));
                 if (!out) return HeaderCheck::Silent;
             }
-            if (stampDocumentChecksum(path, options.base) == ChecksumResult::Error) return HeaderCheck::Silent;
+            if (stampDocumentChecksum(path, options.base) == ChecksumResult::Error)
+                return HeaderCheck::Silent;
         }
         checksumFresh = true;
     }
@@ -123,17 +194,7 @@ HeaderCheck checkDocument(const fs::path& path, const OpenOptions& options) {
     return HeaderCheck::Ok;
 }
 
-Document openDocument(const fs::path& path, const OpenOptions& options) {
-    const HeaderCheck check = checkDocument(path, options);
-    if (check != HeaderCheck::Ok) refuse(check);
-    Document doc = loadDocument(path, options);
-    if (!doc.passwords.open.empty() && (!options.password || *options.password != doc.passwords.open))
-        throw OpenRefused("wrong open password", MessageCode::WrongOpenPassword, HeaderCheck::Ok);
-    return doc;
-}
-
-Document loadDocument(const fs::path& path, const OpenOptions& options) {
-    BoundedFile file(path, options.base, options.length == 0 ? 0 : options.base + options.length);
+Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options) {
     Document doc;
     doc.path = path;
     doc.origin = options.origin;
@@ -151,6 +212,16 @@ Document loadDocument(const fs::path& path, const OpenOptions& options) {
     doc.copyForbidden = doc.header.copyMode() == CopyMode::Forbidden;
     doc.openingMode = doc.header.openingMode().value_or(OpeningMode::Normal);
 
+    // The header, description, records and catalogue text are read from one
+    // buffer (already there when the checks ran on this file).
+    {
+        const uint64_t upToCatalogue =
+            DocumentHeader::kSize + static_cast<uint64_t>(std::max(doc.header.descriptionSize(), 0)) +
+            static_cast<uint64_t>(std::max(doc.header.entryCount(), 0)) * CatalogueEntry::kImageSize +
+            static_cast<uint64_t>(std::max(doc.header.catalogueTextSize(), 0));
+        file.preload(std::min(upToCatalogue, openingPrefix(file)));
+    }
+
     // Description.
     uint64_t pos = options.base + DocumentHeader::kSize;
     doc.bases.description = pos;
@@ -163,16 +234,19 @@ Document loadDocument(const fs::path& path, const OpenOptions& options) {
     doc.bases.entryRecords = pos;
     doc.storedEntryCount = doc.header.entryCount();
     if (doc.storedEntryCount < 0) throw FormatError("the entry count is negative");
-    const size_t recordSize = versionOlder(v, "5.0") ? CatalogueEntry::kOldImageSize : CatalogueEntry::kImageSize;
+    const size_t recordSize =
+        versionOlder(v, "5.0") ? CatalogueEntry::kOldImageSize : CatalogueEntry::kImageSize;
     const auto count = static_cast<uint64_t>(doc.storedEntryCount);
     file.require(pos, count * recordSize, "the entry records");
-    const Bytes records = file.read(pos, count * recordSize, "the entry records");
+    Bytes recordScratch;
+    const ByteView records = file.view(pos, count * recordSize, "the entry records", recordScratch);
+    const EntryRules rules(v);
     doc.entries.reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
         const uint8_t* r = records.data() + i * recordSize;
         CatalogueEntry e = recordSize == CatalogueEntry::kImageSize ? CatalogueEntry::fromImage(r)
                                                                     : CatalogueEntry::fromOldImage(r);
-        normaliseEntry(e, v);
+        normaliseEntry(e, rules);
         doc.entries.push_back(e);
     }
     pos += count * recordSize;
@@ -180,17 +254,16 @@ Document loadDocument(const fs::path& path, const OpenOptions& options) {
     // Catalogue text: compressed, or plain bytes minus the key up to "5.0.5".
     doc.bases.catalogueText = pos;
     const uint64_t catalogueSize = sectionSize(doc.header.catalogueTextSize(), "the catalogue text");
-    std::string treeText;
+    Bytes treeText;
     if (catalogueSize > 0) {
         if (versionUpTo(v, "5.0.5")) {
-            Bytes plain = file.read(pos, catalogueSize, "the catalogue text");
-            unscrambleDescription(plain, doc.header.scrambleKey());
-            treeText = toString(plain);
+            treeText = file.read(pos, catalogueSize, "the catalogue text");
+            unscrambleDescription(treeText, doc.header.scrambleKey());
         } else {
-            treeText = toString(expandSection(file, pos, catalogueSize, "the catalogue text"));
+            treeText = expandSection(file, pos, catalogueSize, "the catalogue text");
         }
     }
-    doc.catalogue = CatalogueTree::fromTreeText(treeText);
+    doc.catalogue = CatalogueTree::fromTreeText(asChars(treeText));
     // The catalogue decides the node count; records follow it (missing ones are empty).
     doc.entries.resize(doc.catalogue.size());
     pos += catalogueSize;
@@ -222,7 +295,8 @@ Document loadDocument(const fs::path& path, const OpenOptions& options) {
     if (versionNewer(v, "4.9.5") && x.coverSize() > 0) {
         const uint64_t size = sectionSize(x.coverSize(), "the cover");
         doc.cover.bytes = expandSection(file, pos, size, "the cover");
-        doc.cover.type = versionOlder(v, "5.2.0") || x.coverType() != 2 ? CoverType::Picture : CoverType::Text;
+        doc.cover.type =
+            versionOlder(v, "5.2.0") || x.coverType() != 2 ? CoverType::Picture : CoverType::Text;
         doc.cover.pictureFormat = x.coverPictureFormat();
         pos += size;
     }
@@ -280,6 +354,8 @@ Document loadDocument(const fs::path& path, const OpenOptions& options) {
     return doc;
 }
 
+}  // namespace
+
 OpenOptions detectDocument(const fs::path& path, bool helpDocument) {
     OpenOptions options;
     if (helpDocument) {
@@ -292,7 +368,8 @@ OpenOptions detectDocument(const fs::path& path, bool helpDocument) {
     }
     const uint64_t size = fileSize(path);
     if (size >= DocumentHeader::kSize) {
-        const DocumentHeader header = DocumentHeader::fromBytes(readFileRange(path, 0, DocumentHeader::kSize));
+        const DocumentHeader header =
+            DocumentHeader::fromBytes(readFileRange(path, 0, DocumentHeader::kSize));
         if (header.isUpgradeFile()) {
             options.origin = DocumentOrigin::UpgradeFile;
             return options;

@@ -41,6 +41,22 @@ TEST(Checksum, CoveredLength) {
     for (const Case& c : cases) EXPECT_EQ(checksumCoveredLength(c.size), c.covered) << c.size;
 }
 
+// The sum runs 16 bytes a step: every length and start around the step, and a
+// full cover of 0xFF bytes (2 048 000 * 255 needs all 32 bits), must give the
+// plain byte sum.
+TEST(Checksum, ByteSumMatchesThePlainSumAtAnyLengthAndAlignment) {
+    const Bytes data = patterned(600);
+    for (size_t start = 0; start < 17; ++start)
+        for (size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 255u, 256u, 257u, 583u}) {
+            uint32_t plain = 0;
+            for (size_t i = 0; i < length; ++i) plain += data[start + i];
+            EXPECT_EQ(checksumByteSum(ByteView(data).subspan(start, length)), plain)
+                << "start " << start << " length " << length;
+        }
+    const Bytes ones(kChecksumMaxBlocks * kChecksumBlockSize + 100, 0xFF);
+    EXPECT_EQ(checksumByteSum(ones), static_cast<uint32_t>(kChecksumMaxBlocks * kChecksumBlockSize * 255u));
+}
+
 TEST(Checksum, StoredValueIgnoresTheFieldAndBytesPastTheCover) {
     for (size_t size : {size_t{300}, size_t{10000}}) {
         Bytes doc = patterned(size);

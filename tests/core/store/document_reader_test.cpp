@@ -282,3 +282,23 @@ TEST(DocumentReader, ExecutableBooksAndUpgradeFiles) {
     EXPECT_EQ(toString(ItemReader(up).readPage(0)), "NEW");
     EXPECT_EQ(refusalCode(upgradePath), MessageCode::Tampered) << "as a plain document it is refused";
 }
+
+// Opening reads the start of the document once (the 2 048 000 bytes the
+// checksum covers) and serves the sections from it; sections that start inside
+// it and run past its end, or lie wholly after it, must read the same.
+TEST(DocumentReader, SectionsAcrossTheEndOfTheChecksumRangeReadTheSame) {
+    TempDir dir;
+    DocumentSpec spec = richSpec();
+    const Document plain = openDocument(writeDoc(dir, buildDocument(spec), "plain.tdk"));
+    constexpr size_t kCovered = 500 * 4096;
+    for (const size_t descriptionSize : {kCovered - 256 - 30, kCovered - 256 - 56 * 5 - 3, kCovered + 10}) {
+        spec.description = sequenceBytes(descriptionSize);
+        const auto path = writeDoc(dir, buildDocument(spec), "big.tdk");
+        const Document big = openDocument(path);
+        EXPECT_EQ(big.description.size(), descriptionSize);
+        EXPECT_EQ(big.catalogue, plain.catalogue) << descriptionSize;
+        EXPECT_EQ(big.entries, plain.entries) << descriptionSize;
+        EXPECT_EQ(big.notesText, plain.notesText);
+        EXPECT_EQ(loadDocument(path).catalogue, plain.catalogue);
+    }
+}
