@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_tree.h"
+#include "catalogue/import_position.h"
 #include "common/error.h"
 #include "document/catalogue_entry.h"
 
@@ -34,9 +35,6 @@ enum class AttachMode : int {
 enum class ToolbarMove { Up, Down, Left, Right };  // "前移" "后移" "左移" "右移"
 
 enum class SortOrder : int { Ascending = 0, Descending = 1 };
-
-// Import position setting of a batch import: "同级目录", "子目录", "前插目录".
-enum class ImportPosition : int { Sibling = 1, Child = 2, Before = 3 };
 
 // Add mode for the file at fileIndex of a batch import: with "子目录" only the
 // first file becomes a child, the others follow it as siblings.

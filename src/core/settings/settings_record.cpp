@@ -23,7 +23,7 @@ struct UpgradeStep {
 const UpgradeStep kUpgradeSteps[] = {
     {"5.0", [](SettingsRecord& r) { r.setBackupOnSave(true); }},
     {"5.0.4", [](SettingsRecord& r) { r.setDefaultIconNumber(0); }},
-    {"5.1.3", [](SettingsRecord& r) { r.setImportPosition(ImportPosition::SameLevel); }},
+    {"5.1.3", [](SettingsRecord& r) { r.setImportPosition(ImportPosition::Sibling); }},
     {"5.1.7", [](SettingsRecord& r) { r.setSaveWithoutAsking(false); }},
     {"5.2.0", [](SettingsRecord& r) { r.setStoreTextAsPlainText(false); }},
     {"5.2.6",
@@ -58,7 +58,7 @@ SettingsRecord::SettingsRecord() {
     setCatalogueFontName(song);
     setCatalogueFontSize(9);
     setCatalogueFontColour(rgb(0, 0, 0));
-    setImportPosition(ImportPosition::SameLevel);
+    setImportPosition(ImportPosition::Sibling);
 }
 
 SettingsRecord SettingsRecord::fromImage(ByteView image) {
@@ -108,7 +108,7 @@ void SettingsRecord::setFormatValue(size_t index, int32_t v) {
 
 ImportPosition SettingsRecord::importPosition() const {
     const uint8_t b = m_image[706];
-    return (b >= 1 && b <= 3) ? static_cast<ImportPosition>(b) : ImportPosition::SameLevel;
+    return (b >= 1 && b <= 3) ? static_cast<ImportPosition>(b) : ImportPosition::Sibling;
 }
 
 std::string SettingsRecord::shortString(size_t at, size_t maxLength) const {

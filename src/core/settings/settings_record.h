@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/bytes.h"
+#include "catalogue/import_position.h"
 
 namespace tavlo {
 
@@ -19,9 +20,6 @@ namespace fs = std::filesystem;
 constexpr uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
 }
-
-// Where entries of a batch import go relative to the current one.
-enum class ImportPosition : uint8_t { SameLevel = 1, Child = 2, Before = 3 };
 
 class SettingsRecord {
 public:

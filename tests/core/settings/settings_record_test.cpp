@@ -55,7 +55,7 @@ TEST(SettingsRecord, NewRecordHasTheDefaults) {
     EXPECT_EQ(r.displayTitle(), utf8ToGbk("Tavlo文书"));
     // A missing record counts as the oldest version: backup on save comes on.
     EXPECT_TRUE(r.backupOnSave());
-    EXPECT_EQ(r.importPosition(), ImportPosition::SameLevel);
+    EXPECT_EQ(r.importPosition(), ImportPosition::Sibling);
     EXPECT_EQ(r.version(), "5.5.1");
     for (size_t at = 705; at < 1724; ++at)
         if (at != 706) EXPECT_EQ(r.image()[at], 0) << at;
@@ -96,7 +96,7 @@ TEST(SettingsRecord, UpgradeResetsOnlyOptionsNewerThanTheStoredVersion) {
         r.upgrade();
         EXPECT_EQ(r.backupOnSave(), c.backup);
         EXPECT_EQ(r.defaultIconNumber(), c.icon ? 0 : 7);
-        EXPECT_EQ(r.importPosition(), c.position ? ImportPosition::SameLevel : ImportPosition::Before);
+        EXPECT_EQ(r.importPosition(), c.position ? ImportPosition::Sibling : ImportPosition::Before);
         EXPECT_EQ(r.saveWithoutAsking(), !c.saveAsk);
         EXPECT_EQ(r.storeTextAsPlainText(), !c.plainText);
         for (size_t at = 709; at <= 715; ++at) EXPECT_EQ(r.image()[at], c.tabBytes ? 0 : 1) << at;
