@@ -5,13 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <string>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "catalogue/catalogue.h"
 #include "common/file_io.h"
@@ -45,7 +45,8 @@ struct Fixture {
                 for (auto& b : page) b = static_cast<uint8_t>(random());
                 const uint32_t zero = 0;
                 out.write(reinterpret_cast<const char*>(&zero), 4);
-                out.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+                out.write(reinterpret_cast<const char*>(page.data()),
+                          static_cast<std::streamsize>(page.size()));
             }
         }
         Catalogue& c = session->catalogue();

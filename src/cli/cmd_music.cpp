@@ -10,7 +10,8 @@ void setupMusic(CLI::App& app) {
     auto edit = std::make_shared<tdk::EditArgs>();
     auto index = std::make_shared<long long>(0);
     auto file = std::make_shared<std::string>();
-    auto* cmd = app.add_subcommand("music", "Attach an entry's music or video (.mid .mp3 .avi .wmv .mpg .asf .wav .wma .rar .zip)");
+    auto* cmd = app.add_subcommand(
+        "music", "Attach an entry's music or video (.mid .mp3 .avi .wmv .mpg .asf .wav .wma .rar .zip)");
     tdk::addEditOptions(cmd, *edit);
     cmd->add_option("INDEX", *index, "entry index")->required();
     cmd->add_option("FILE", *file, "the music or video file")->required();

@@ -19,7 +19,8 @@ void setupNew(CLI::App& app) {
         if (std::filesystem::exists(path)) throw tdk::CommandFailed("the file exists already: " + *out);
         tdk::TempRunDirectory run;
         tavlo::DocumentSession session = tavlo::DocumentSession::createNew(run.scratch());
-        if (!title->empty()) session.document().extension.setTitle(tavlo::gbkTruncate(tavlo::utf8ToGbk(*title), 20));
+        if (!title->empty())
+            session.document().extension.setTitle(tavlo::gbkTruncate(tavlo::utf8ToGbk(*title), 20));
         tavlo::SaveOptions options;
         options.mode = tavlo::SaveMode::SaveAs;
         options.allowEmpty = true;

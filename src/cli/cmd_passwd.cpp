@@ -16,13 +16,16 @@ void setupPasswd(CLI::App& app) {
     auto a = std::make_shared<PasswdArgs>();
     auto* cmd = app.add_subcommand("passwd", "Change the open or the modify password (empty = none)");
     tdk::addEditOptions(cmd, a->edit);
-    cmd->add_option("--open", a->openNew, "new open password")->each([a](const std::string&) { a->openGiven = true; });
+    cmd->add_option("--open", a->openNew, "new open password")->each([a](const std::string&) {
+        a->openGiven = true;
+    });
     cmd->add_option("--modify", a->modifyNew, "new modify password")->each([a](const std::string&) {
         a->modifyGiven = true;
     });
     cmd->add_option("--old", a->old, "the current password (of the one being changed)");
     cmd->callback([a] {
-        if (a->openGiven == a->modifyGiven) throw tdk::CommandFailed("give exactly one of --open and --modify");
+        if (a->openGiven == a->modifyGiven)
+            throw tdk::CommandFailed("give exactly one of --open and --modify");
         const int which = a->openGiven ? 1 : 2;
         const std::string fresh = tavlo::utf8ToGbk(a->openGiven ? a->openNew : a->modifyNew);
         if (tavlo::gbkCharCount(fresh) > 10) throw tdk::CommandFailed("a password has at most 10 characters");
@@ -38,7 +41,9 @@ void setupPasswd(CLI::App& app) {
         const bool inPlace = edit.saveAs.empty();
         tdk::runEdit(
             edit,
-            [&](tavlo::DocumentSession& s) { s.changePassword(which, tavlo::utf8ToGbk(a->old), fresh, inPlace); },
+            [&](tavlo::DocumentSession& s) {
+                s.changePassword(which, tavlo::utf8ToGbk(a->old), fresh, inPlace);
+            },
             options);
     });
 }

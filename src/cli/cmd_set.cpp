@@ -28,13 +28,15 @@ void apply(tavlo::DocumentSession& session, const SetArgs& a) {
     if (a.titleGiven) doc.extension.setTitle(tavlo::gbkTruncate(tavlo::utf8ToGbk(a.title), 20));
     if (!a.mode.empty()) doc.openingMode = parseMode(a.mode);
     if (!a.copy.empty()) {
-        if (a.copy != "allowed" && a.copy != "forbidden") throw tdk::CommandFailed("--copy must be allowed or forbidden");
+        if (a.copy != "allowed" && a.copy != "forbidden")
+            throw tdk::CommandFailed("--copy must be allowed or forbidden");
         doc.copyForbidden = a.copy == "forbidden";
     }
     if (a.hideGiven) {
         for (int code : a.hideMenus)
             if (code < 0 || code > tavlo::kMenuCodeCount)
-                throw tdk::CommandFailed("menu codes are 1 to " + std::to_string(tavlo::kMenuCodeCount) + " (0 = none)");
+                throw tdk::CommandFailed("menu codes are 1 to " + std::to_string(tavlo::kMenuCodeCount) +
+                                         " (0 = none)");
         for (int code = 1; code <= tavlo::kMenuCodeCount; ++code) {
             const bool hidden = std::find(a.hideMenus.begin(), a.hideMenus.end(), code) != a.hideMenus.end();
             doc.extension.setMenuHidden(code, hidden);
@@ -46,14 +48,15 @@ void apply(tavlo::DocumentSession& session, const SetArgs& a) {
 
 void setupSet(CLI::App& app) {
     auto a = std::make_shared<SetArgs>();
-    auto* cmd = app.add_subcommand("set", "Set the document's title, opening mode, copy permission and hidden menus");
+    auto* cmd =
+        app.add_subcommand("set", "Set the document's title, opening mode, copy permission and hidden menus");
     tdk::addEditOptions(cmd, a->edit);
-    cmd->add_option("--title", a->title, "document title (at most 20 bytes of GBK)")->each([a](const std::string&) {
-        a->titleGiven = true;
-    });
+    cmd->add_option("--title", a->title, "document title (at most 20 bytes of GBK)")
+        ->each([a](const std::string&) { a->titleGiven = true; });
     cmd->add_option("--mode", a->mode, "opening mode: normal, readonly or browse");
     cmd->add_option("--copy", a->copy, "copying of pages: allowed or forbidden");
-    cmd->add_option("--hide-menu", a->hideMenus, "menu permission codes 1 to 17 to hide (all others shown; 0 = none)")
+    cmd->add_option("--hide-menu", a->hideMenus,
+                    "menu permission codes 1 to 17 to hide (all others shown; 0 = none)")
         ->each([a](const std::string&) { a->hideGiven = true; });
     cmd->callback([a] { tdk::runEdit(a->edit, [a](tavlo::DocumentSession& s) { apply(s, *a); }); });
 }

@@ -51,7 +51,8 @@ void runEdit(const EditArgs& args, const std::function<void(tavlo::DocumentSessi
     tavlo::DocumentSession session = tavlo::DocumentSession::open(path, run.scratch(), open);
     const auto& modify = session.document().passwords.modify;
     if (!modify.empty() && !options.skipModifyPasswordCheck) {
-        if (!args.modifyPasswordGiven) throw CommandFailed("the document has a modify password: give --modify-password");
+        if (!args.modifyPasswordGiven)
+            throw CommandFailed("the document has a modify password: give --modify-password");
         if (tavlo::utf8ToGbk(args.modifyPassword) != modify)
             throw tavlo::TavloError("wrong modify password", tavlo::MessageCode::WrongOpenPassword);
     }

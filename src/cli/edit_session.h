@@ -31,9 +31,9 @@ private:
 };
 
 struct EditArgs {
-    std::string file;            // DOC (UTF-8)
-    std::string saveAs;          // --as OUT (UTF-8), empty = in place
-    std::string password;        // --password: the open password (UTF-8)
+    std::string file;      // DOC (UTF-8)
+    std::string saveAs;    // --as OUT (UTF-8), empty = in place
+    std::string password;  // --password: the open password (UTF-8)
     bool passwordGiven = false;
     std::string modifyPassword;  // --modify-password (UTF-8)
     bool modifyPasswordGiven = false;

@@ -42,8 +42,8 @@ TEST(WriterCommands, SetChangesOptionsAndKeepsEveryItem) {
     TempDir dir;
     const std::string doc = writeDocument(dir, buildDocument(inspectorSpec()));
     const auto itemsBefore = tdk({"cat", doc, "0"});
-    RunResult r = tdk({"set", doc, "--title", "新标题", "--mode", "readonly", "--copy", "forbidden", "--hide-menu", "3",
-                       "12"});
+    RunResult r = tdk({"set", doc, "--title", "新标题", "--mode", "readonly", "--copy", "forbidden",
+                       "--hide-menu", "3", "12"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     json i = info(doc);
     EXPECT_EQ(i["title"], "新标题");

@@ -24,14 +24,19 @@ namespace {
 constexpr size_t kNameBlockSize = 30;
 constexpr int32_t kSearchPartThreshold = 65536;
 
-void createEmpty(const fs::path& path) { writeFile(path, {}); }
+void createEmpty(const fs::path& path) {
+    writeFile(path, {});
+}
 
 int32_t checkedLength(uint64_t n, const char* what) {
-    if (n > static_cast<uint64_t>(INT32_MAX)) throw TavloError(std::string(what) + " is too large for the format");
+    if (n > static_cast<uint64_t>(INT32_MAX))
+        throw TavloError(std::string(what) + " is too large for the format");
     return static_cast<int32_t>(n);
 }
 
-uint8_t compressedStorage(uint8_t storage) { return (storage == 3 || storage == 4) ? 4 : 1; }
+uint8_t compressedStorage(uint8_t storage) {
+    return (storage == 3 || storage == 4) ? 4 : 1;
+}
 
 std::string lowerExtension(const fs::path& file) {
     std::string ext = file.extension().string();
@@ -43,12 +48,13 @@ std::string lowerExtension(const fs::path& file) {
 std::string nameBlockTimeStamp() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm local{};
     localtime_r(&t, &local);
     char text[32];
-    std::snprintf(text, sizeof text, "%02d%02d%02d%03d%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(ms), local.tm_year % 100, local.tm_mon + 1, local.tm_mday);
+    std::snprintf(text, sizeof text, "%02d%02d%02d%03d%02d%02d%02d", local.tm_hour, local.tm_min,
+                  local.tm_sec, static_cast<int>(ms), local.tm_year % 100, local.tm_mon + 1, local.tm_mday);
     return text;
 }
 
@@ -100,10 +106,12 @@ DocumentSession DocumentSession::createNew(const ScratchFiles& scratch, const Sa
     return session;
 }
 
-DocumentSession DocumentSession::open(const fs::path& path, const ScratchFiles& scratch, const OpenOptions& options) {
+DocumentSession DocumentSession::open(const fs::path& path, const ScratchFiles& scratch,
+                                      const OpenOptions& options) {
     Document doc = openDocument(path, options);
     Bytes webFolder;
-    if (doc.webFolder.present()) webFolder = readFileRange(path, doc.webFolder.position - 4, doc.webFolder.length + 4);
+    if (doc.webFolder.present())
+        webFolder = readFileRange(path, doc.webFolder.position - 4, doc.webFolder.length + 4);
     const bool readOnly = doc.readOnly();
     const bool ownDocument = options.runningProgram || doc.embedded();
     DocumentSession session(std::move(doc), scratch);
@@ -119,8 +127,10 @@ ScratchLengths DocumentSession::scratchLengths() const {
 }
 
 void DocumentSession::markChanged() {
-    if (m_state == ChangeState::NamedUnchanged) m_state = ChangeState::NamedChanged;
-    else if (m_state == ChangeState::UntitledUnchanged) m_state = ChangeState::UntitledChanged;
+    if (m_state == ChangeState::NamedUnchanged)
+        m_state = ChangeState::NamedChanged;
+    else if (m_state == ChangeState::UntitledUnchanged)
+        m_state = ChangeState::UntitledChanged;
 }
 
 void DocumentSession::flushPage() {
@@ -184,12 +194,13 @@ void DocumentSession::savedata(size_t index, const RichTextPage& page) {
     markChanged();
 }
 
-void DocumentSession::storePage(size_t index, uint8_t pageKind, ByteView bytes, const std::string& nameBlockName,
-                                const std::string& searchText) {
+void DocumentSession::storePage(size_t index, uint8_t pageKind, ByteView bytes,
+                                const std::string& nameBlockName, const std::string& searchText) {
     CatalogueEntry e = m_catalogue.entry(index);
     ScratchAppend out(m_scratch.page);
     Bytes item(4, 0);
-    if (hasNameBlock(pageKind)) appendBytes(item, nameBlock(nameBlockName.empty() ? nameBlockTimeStamp() : nameBlockName));
+    if (hasNameBlock(pageKind))
+        appendBytes(item, nameBlock(nameBlockName.empty() ? nameBlockTimeStamp() : nameBlockName));
     const size_t before = item.size();
     appendBytes(item, compressItem(bytes));
     e.pageOffset = checkedLength(out.start() + 1, "the page scratch file");
@@ -214,7 +225,8 @@ void DocumentSession::storePage(size_t index, uint8_t pageKind, ByteView bytes, 
     markChanged();
 }
 
-void DocumentSession::savehtmdata(size_t index, const fs::path& file, const std::optional<std::string>& searchText) {
+void DocumentSession::savehtmdata(size_t index, const fs::path& file,
+                                  const std::optional<std::string>& searchText) {
     const auto kind = pageKindForExtension(lowerExtension(file));
     if (!kind) throw TavloError("no page kind for " + pathToUtf8(file.filename()), MessageCode::SaveError);
     Bytes bytes;
@@ -305,7 +317,8 @@ void DocumentSession::writeAttachmentHeaders(size_t index, const std::vector<Att
     }
     ScratchAppend out(m_scratch.attachment);
     Bytes block(records.size() * AttachmentRecord::kSize);
-    for (size_t i = 0; i < records.size(); ++i) records[i].toImage(block.data() + i * AttachmentRecord::kSize);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].toImage(block.data() + i * AttachmentRecord::kSize);
     out.file().append(block);
     e.attachmentOffset = checkedLength(out.start(), "the attachment scratch file");
     e.attachmentCount = checkedLength(records.size(), "the attachment count");

@@ -78,8 +78,8 @@ struct SaveOptions {
 // "目录另存为文书").
 struct RangeSaveOptions {
     size_t first = 0;
-    size_t last = 0;              // included
-    bool keepPasswords = false;   // slots from the document's passwords, else empty
+    size_t last = 0;                   // included
+    bool keepPasswords = false;        // slots from the document's passwords, else empty
     SaveMode mode = SaveMode::SaveAs;  // UpgradeFile marks an upgrade file
     const SaveContext* context = nullptr;
     std::function<void(int step)> faultHook;
@@ -87,9 +87,9 @@ struct RangeSaveOptions {
 
 // The rich-text page handed to savedata: the editor's content and its links.
 struct RichTextPage {
-    Bytes rtf;             // RTF bytes, or the plain text when plainText
+    Bytes rtf;               // RTF bytes, or the plain text when plainText
     bool plainText = false;  // stored as plain text ("rtf.txt", linkOffset -1)
-    Bytes links;           // link list bytes (empty = none)
+    Bytes links;             // link list bytes (empty = none)
     std::string searchText;  // GBK plain text for the search part (pages over 64 KiB)
 };
 
@@ -104,7 +104,8 @@ public:
     // `open1tdkfile` without the window steps: checks, password, loads every
     // section, recreates the scratch files empty, state 1 (3 for the running
     // e-book's own document). Throws what openDocument throws.
-    static DocumentSession open(const fs::path& path, const ScratchFiles& scratch, const OpenOptions& options = {});
+    static DocumentSession open(const fs::path& path, const ScratchFiles& scratch,
+                                const OpenOptions& options = {});
 
     DocumentSession(DocumentSession&&) noexcept;
     DocumentSession& operator=(DocumentSession&&) noexcept;
@@ -127,7 +128,9 @@ public:
     void setChangeState(ChangeState state) { m_state = state; }
     // Every edit: 1 -> 2, 3 -> 0.
     void markChanged();
-    bool isChanged() const { return m_state == ChangeState::NamedChanged || m_state == ChangeState::UntitledChanged; }
+    bool isChanged() const {
+        return m_state == ChangeState::NamedChanged || m_state == ChangeState::UntitledChanged;
+    }
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     size_t currentEntry() const { return m_current; }
@@ -154,10 +157,12 @@ public:
     // extension (".txt" as a plain-text page), kinds 4 to 6 with a name block
     // of the current time, the search text (GBK) of kinds 1 and 2 when given.
     // TavloError (code 28) for an unknown extension or a failure.
-    void savehtmdata(size_t index, const fs::path& file, const std::optional<std::string>& searchText = std::nullopt);
+    void savehtmdata(size_t index, const fs::path& file,
+                     const std::optional<std::string>& searchText = std::nullopt);
     // A web page with its folder (kind 10): the packed page, the body text
     // (GBK) as search text when not empty.
-    void saveWebPage(size_t index, const fs::path& page, const fs::path& folder, const std::string& searchText = {});
+    void saveWebPage(size_t index, const fs::path& page, const fs::path& folder,
+                     const std::string& searchText = {});
     // Stores page bytes as they would be read back: kind, plain bytes
     // compressed; for kinds 4 to 6 the 15-character name of the name block.
     void storePage(size_t index, uint8_t pageKind, ByteView bytes, const std::string& nameBlockName = {},
@@ -220,7 +225,8 @@ public:
     // rewritten in place with a fresh checksum; an untitled document is only
     // marked changed. With rewriteFile off only the session changes (the
     // next save writes it).
-    void changePassword(int which, const std::string& oldGbk, const std::string& newGbk, bool rewriteFile = true);
+    void changePassword(int which, const std::string& oldGbk, const std::string& newGbk,
+                        bool rewriteFile = true);
     // The in-place header rewrite: version and fillers as a save sets them,
     // both slots, header sum, checksum (written to the file atomically).
     void rewriteHeaderInPlace();

@@ -25,14 +25,23 @@ const char* kNothingToSaveText = "没数据可保存，请先导入数据!";
 const char* kDataErrorText = "数据出错不能进保存，请用另存为一文件!";
 
 int32_t fit(uint64_t n, const char* what) {
-    if (n > static_cast<uint64_t>(INT32_MAX)) throw FormatError(std::string(what) + " is too large for the format");
+    if (n > static_cast<uint64_t>(INT32_MAX))
+        throw FormatError(std::string(what) + " is too large for the format");
     return static_cast<int32_t>(n);
 }
 
-uint64_t itemExtra(const CatalogueEntry& e) { return nameBlockOutsidePageLength(e); }
-bool hasPage(const CatalogueEntry& e) { return e.pageLength > 0 && e.pageOffset > 0; }
-bool hasLinks(const CatalogueEntry& e) { return e.pageKind == 0 && e.linkOffset > 0 && e.linkLength > 0; }
-bool hasMusic(const CatalogueEntry& e) { return e.musicLength > 0 && e.musicOffset > 0; }
+uint64_t itemExtra(const CatalogueEntry& e) {
+    return nameBlockOutsidePageLength(e);
+}
+bool hasPage(const CatalogueEntry& e) {
+    return e.pageLength > 0 && e.pageOffset > 0;
+}
+bool hasLinks(const CatalogueEntry& e) {
+    return e.pageKind == 0 && e.linkOffset > 0 && e.linkLength > 0;
+}
+bool hasMusic(const CatalogueEntry& e) {
+    return e.musicLength > 0 && e.musicOffset > 0;
+}
 
 // Delphi's Trim on GBK bytes: control characters and spaces at both ends.
 std::string trimmed(const std::string& s) {
@@ -93,7 +102,8 @@ void DocumentWriter::gather(size_t first, size_t end) {
     for (size_t i = first; i < end; ++i) {
         const CatalogueEntry& old = view.entries[i];
         CatalogueEntry e = old;
-        if (old.source >= 2) throw FormatError("entry " + std::to_string(i) + " lies in an upgrade file that is not open");
+        if (old.source >= 2)
+            throw FormatError("entry " + std::to_string(i) + " lies in an upgrade file that is not open");
         if (old.source == 0) {
             if (hasPage(old)) {
                 FileHandle& dst = open(page, m_s.m_scratch.page);
@@ -105,7 +115,8 @@ void DocumentWriter::gather(size_t first, size_t end) {
             if (hasLinks(old)) {
                 FileHandle& dst = open(link, m_s.m_scratch.link);
                 const uint64_t at = dst.size();
-                copyRange(docFile(), view.bases.link + uint64_t(old.linkOffset) - 1, 4 + uint64_t(old.linkLength), dst);
+                copyRange(docFile(), view.bases.link + uint64_t(old.linkOffset) - 1,
+                          4 + uint64_t(old.linkLength), dst);
                 e.linkOffset = fit(at + 1, "the link scratch file");
             }
             e.source = 1;
@@ -113,7 +124,8 @@ void DocumentWriter::gather(size_t first, size_t end) {
         if (hasMusic(old) && !old.musicAttachedThisRun()) {
             FileHandle& dst = open(music, m_s.m_scratch.music);
             const uint64_t at = dst.size();
-            copyRange(docFile(), view.bases.music + uint64_t(old.musicOffset) - 1, uint64_t(old.musicLength), dst);
+            copyRange(docFile(), view.bases.music + uint64_t(old.musicOffset) - 1, uint64_t(old.musicLength),
+                      dst);
             e.musicOffset = fit(at + 1, "the music scratch file");
             e.displayFlags = static_cast<uint8_t>((old.displayFlags / 10) * 10 + 1);
         }
@@ -122,7 +134,8 @@ void DocumentWriter::gather(size_t first, size_t end) {
             bool moved = old.attachmentsChanged != 1;
             for (AttachmentRecord& r : records) {
                 if (r.location == 1) continue;
-                if (r.dataOffset < 0 || r.compressedLength < 0) throw FormatError("an attachment record is damaged");
+                if (r.dataOffset < 0 || r.compressedLength < 0)
+                    throw FormatError("an attachment record is damaged");
                 FileHandle& dst = open(attach, m_s.m_scratch.attachment);
                 const uint64_t at = dst.size();
                 copyRange(docFile(), view.bases.attachmentData + uint64_t(r.dataOffset),
@@ -135,7 +148,8 @@ void DocumentWriter::gather(size_t first, size_t end) {
                 FileHandle& dst = open(attach, m_s.m_scratch.attachment);
                 const uint64_t at = dst.size();
                 Bytes block(records.size() * AttachmentRecord::kSize);
-                for (size_t k = 0; k < records.size(); ++k) records[k].toImage(block.data() + k * AttachmentRecord::kSize);
+                for (size_t k = 0; k < records.size(); ++k)
+                    records[k].toImage(block.data() + k * AttachmentRecord::kSize);
                 dst.append(block);
                 e.attachmentOffset = fit(at, "the attachment scratch file");
                 e.attachmentsChanged = 1;
@@ -147,7 +161,8 @@ void DocumentWriter::gather(size_t first, size_t end) {
 
 void DocumentWriter::applyContext(ExtensionBlock& x, DocumentHeader& h) const {
     if (const auto tabs = m_ctx.sideTabs()) {
-        for (int t = 0; t < 4; ++t) x.setSideTabHidden(static_cast<SideTab>(t), tabs->hidden[static_cast<size_t>(t)]);
+        for (int t = 0; t < 4; ++t)
+            x.setSideTabHidden(static_cast<SideTab>(t), tabs->hidden[static_cast<size_t>(t)]);
         x.setSideTabsAsButtons(tabs->asButtons);
     }
     if (const auto g = m_ctx.windowGeometry()) {
@@ -189,8 +204,8 @@ void DocumentWriter::writeBackup(const DocumentHeader& h, size_t first, size_t e
     writeFile(backup, out);
 }
 
-void DocumentWriter::write(const fs::path& target, size_t first, size_t end, SaveMode mode, bool keepPasswords,
-                           bool wholeDocument) {
+void DocumentWriter::write(const fs::path& target, size_t first, size_t end, SaveMode mode,
+                           bool keepPasswords, bool wholeDocument) {
     Document& doc = m_s.m_doc;
     Random& random = m_ctx.random();
     const size_t count = end - first;
@@ -214,8 +229,9 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
 
     // New offsets on a copy of the records.
     step(22);
-    std::vector<CatalogueEntry> records(m_s.m_catalogue.entries().begin() + static_cast<std::ptrdiff_t>(first),
-                                        m_s.m_catalogue.entries().begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<CatalogueEntry> records(
+        m_s.m_catalogue.entries().begin() + static_cast<std::ptrdiff_t>(first),
+        m_s.m_catalogue.entries().begin() + static_cast<std::ptrdiff_t>(end));
     uint64_t P = 0, L = 0, M = 0, A = 0;
     for (CatalogueEntry& e : records) {
         if (hasPage(e)) {
@@ -249,7 +265,8 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     out.append(description);
     step(24);
     Bytes recordImages(count * CatalogueEntry::kImageSize);
-    for (size_t i = 0; i < count; ++i) records[i].toImage(recordImages.data() + i * CatalogueEntry::kImageSize);
+    for (size_t i = 0; i < count; ++i)
+        records[i].toImage(recordImages.data() + i * CatalogueEntry::kImageSize);
     out.append(recordImages);
     step(25);
     const std::string treeText = wholeDocument || count == 0 ? m_s.m_catalogue.tree().toTreeText()
@@ -276,7 +293,8 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
         const FileHandle src(m_s.m_scratch.page, O_RDONLY);
         for (size_t i = first; i < end; ++i) {
             const CatalogueEntry& e = m_s.m_catalogue.entry(i);
-            if (hasPage(e)) copyRange(src, uint64_t(e.pageOffset) - 1, 4 + itemExtra(e) + uint64_t(e.pageLength), out);
+            if (hasPage(e))
+                copyRange(src, uint64_t(e.pageOffset) - 1, 4 + itemExtra(e) + uint64_t(e.pageLength), out);
         }
     }
     step(28);
@@ -294,7 +312,8 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     out.append(Bytes(ExtensionBlock::kSize, 0));
     x.setTitle(gbkTruncate(x.title(), 20));
     step(30);
-    if (mode == SaveMode::ExecutablePayload && doc.cover.type != CoverType::None && !doc.cover.bytes.empty()) {
+    if (mode == SaveMode::ExecutablePayload && doc.cover.type != CoverType::None &&
+        !doc.cover.bytes.empty()) {
         const Bytes block = compressBlock(doc.cover.bytes);
         out.append(block);
         x.setCoverSize(fit(block.size(), "the cover"));
@@ -374,9 +393,11 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
         for (size_t i = first; i < end; ++i) {
             const CatalogueEntry& e = m_s.m_catalogue.entry(i);
             if (e.attachmentCount <= 0) continue;
-            const Bytes block = src.readAt(uint64_t(e.attachmentOffset), uint64_t(e.attachmentCount) * AttachmentRecord::kSize);
+            const Bytes block = src.readAt(uint64_t(e.attachmentOffset),
+                                           uint64_t(e.attachmentCount) * AttachmentRecord::kSize);
             for (int32_t k = 0; k < e.attachmentCount; ++k) {
-                AttachmentRecord r = AttachmentRecord::fromImage(block.data() + size_t(k) * AttachmentRecord::kSize);
+                AttachmentRecord r =
+                    AttachmentRecord::fromImage(block.data() + size_t(k) * AttachmentRecord::kSize);
                 all.push_back(r);
                 r.dataOffset = fit(D, "the attachment data");
                 r.location = 0;
@@ -389,7 +410,8 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
         step(36);
         x.setAttachmentDataPosition(fit(out.size(), "the attachment data position"));
         for (const AttachmentRecord& r : all)
-            copyRange(src, uint64_t(r.dataOffset), AttachmentRecord::kDataPrefixSize + uint64_t(r.compressedLength), out);
+            copyRange(src, uint64_t(r.dataOffset),
+                      AttachmentRecord::kDataPrefixSize + uint64_t(r.compressedLength), out);
     }
 
     // Extension block, checksum, then into place.
@@ -400,7 +422,8 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     int32_t checksum = computeDocumentChecksum(covered);
     if (mode == SaveMode::UpgradeFile) checksum += 1;  // upgrade files carry it plus one
     h.setChecksum(checksum);
-    out.writeAt(DocumentHeader::kChecksumOffset, ByteView(h.image()).subspan(DocumentHeader::kChecksumOffset, 4));
+    out.writeAt(DocumentHeader::kChecksumOffset,
+                ByteView(h.image()).subspan(DocumentHeader::kChecksumOffset, 4));
     step(38);
     pending.commit();
     writtenHeader = h;
@@ -469,7 +492,8 @@ SaveOutcome DocumentSession::saveInPlace(bool backup, const SaveContext* context
     if (m_dataError) throw SaveRefused(kDataErrorText);
     if (m_catalogue.empty()) throw SaveRefused(kNothingToSaveText);
     flushPage();
-    if (m_state == ChangeState::NamedUnchanged || m_state == ChangeState::UntitledUnchanged) return SaveOutcome::Unchanged;
+    if (m_state == ChangeState::NamedUnchanged || m_state == ChangeState::UntitledUnchanged)
+        return SaveOutcome::Unchanged;
     if (m_state == ChangeState::UntitledChanged || m_doc.path.empty())
         throw SaveRefused("the document has no file name yet: save it as a file");
     if (backup && verifyDocumentChecksum(m_doc.path, 0) == ChecksumResult::Valid) {
@@ -509,13 +533,15 @@ void DocumentSession::Savefile3() {
         throw SaveRefused("the records can only be rewritten in a document file");
     // The records held here point into the scratch files once anything was
     // stored or saved; only the bookmark flags go into the file's own records.
-    const DocumentHeader disk = DocumentHeader::fromBytes(readFileRange(m_doc.path, 0, DocumentHeader::kSize));
+    const DocumentHeader disk =
+        DocumentHeader::fromBytes(readFileRange(m_doc.path, 0, DocumentHeader::kSize));
     if (disk.entryCount() != static_cast<int32_t>(m_catalogue.size()) || versionOlder(disk.version(), "5.0"))
         throw SaveRefused("the catalogue changed: the whole document must be saved");
     const uint64_t at = DocumentHeader::kSize + static_cast<uint64_t>(std::max(0, disk.descriptionSize()));
     rewriteThroughCopy(m_doc.path, [&](FileHandle& f) {
         Bytes images = f.readAt(at, m_catalogue.size() * CatalogueEntry::kImageSize);
-        for (size_t i = 0; i < m_catalogue.size(); ++i) images[i * CatalogueEntry::kImageSize + 12] = m_catalogue.entry(i).bookmarked;
+        for (size_t i = 0; i < m_catalogue.size(); ++i)
+            images[i * CatalogueEntry::kImageSize + 12] = m_catalogue.entry(i).bookmarked;
         f.writeAt(at, images);
     });
 }

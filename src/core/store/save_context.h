@@ -24,11 +24,11 @@ struct WindowGeometry {
 };
 
 struct InterfaceColours {
-    int32_t pageBackground = 0;  // H+120, rich-text pages
-    int32_t treeBackground = 0;  // H+124, tree and lists
-    int32_t windowBackground = 0;  // X+196
+    int32_t pageBackground = 0;        // H+120, rich-text pages
+    int32_t treeBackground = 0;        // H+124, tree and lists
+    int32_t windowBackground = 0;      // X+196
     std::array<int32_t, 4> further{};  // X+200 to X+212
-    int32_t button = 0;  // X+216
+    int32_t button = 0;                // X+216
 };
 
 struct TreeFontSetting {

@@ -49,8 +49,8 @@ uint64_t FileHandle::size() const {
 void FileHandle::writeAt(uint64_t position, ByteView bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(position + done));
+        const ssize_t n =
+            ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(position + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             fail("cannot write", m_path);
@@ -59,7 +59,9 @@ void FileHandle::writeAt(uint64_t position, ByteView bytes) {
     }
 }
 
-void FileHandle::append(ByteView bytes) { writeAt(size(), bytes); }
+void FileHandle::append(ByteView bytes) {
+    writeAt(size(), bytes);
+}
 
 Bytes FileHandle::readAt(uint64_t position, uint64_t count) const {
     if (position + count > size()) throw IoError("cannot read past the end of " + pathToUtf8(m_path));
@@ -156,7 +158,9 @@ void PendingFile::commit() {
     m_committed = true;
 }
 
-ScratchAppend::ScratchAppend(const fs::path& path) : m_file(path, O_RDWR | O_CREAT) { m_start = m_file.size(); }
+ScratchAppend::ScratchAppend(const fs::path& path) : m_file(path, O_RDWR | O_CREAT) {
+    m_start = m_file.size();
+}
 
 ScratchAppend::~ScratchAppend() {
     if (!m_done) {
@@ -171,7 +175,8 @@ bool isReadOnlyFile(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return false;
     const auto perms = fs::status(path, ec).permissions();
-    if ((perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none)
+    if ((perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+        fs::perms::none)
         return true;
     return ::access(path.c_str(), W_OK) != 0;
 }

@@ -19,7 +19,9 @@ public:
     FileHandle() = default;
     FileHandle(const fs::path& path, int flags, int mode = 0644);
     ~FileHandle();
-    FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) { other.m_fd = -1; }
+    FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
+        other.m_fd = -1;
+    }
     FileHandle& operator=(FileHandle&& other) noexcept;
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;

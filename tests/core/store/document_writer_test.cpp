@@ -50,7 +50,8 @@ std::vector<EntryItems> itemsOf(const Document& doc, const ItemReader& reader, c
         it.music = reader.readMusic(i);
         it.fileName = reader.pageFileName(i);
         const auto records = reader.attachments(i);
-        for (size_t n = 0; n < records.size(); ++n) it.attachments.emplace_back(records[n].name, reader.readAttachment(i, n));
+        for (size_t n = 0; n < records.size(); ++n)
+            it.attachments.emplace_back(records[n].name, reader.readAttachment(i, n));
         out.push_back(std::move(it));
     }
     (void)doc;
@@ -71,8 +72,8 @@ std::vector<EntryItems> itemsOfSession(const DocumentSession& s) {
 struct RunDir {
     explicit RunDir(const TempDir& dir, const std::string& tag = "12345") {
         fs::create_directories(dir / "run");
-        scratch = {dir / "run" / (tag + ".tmp"), dir / "run" / ("lk" + tag + ".tmp"), dir / "run" / ("mu" + tag + ".tmp"),
-                   dir / "run" / ("fj" + tag + ".tmp")};
+        scratch = {dir / "run" / (tag + ".tmp"), dir / "run" / ("lk" + tag + ".tmp"),
+                   dir / "run" / ("mu" + tag + ".tmp"), dir / "run" / ("fj" + tag + ".tmp")};
     }
     ScratchFiles scratch;
 };
@@ -215,13 +216,15 @@ TEST(DocumentWriter, OffsetsFollowEntryOrderAndSectionSizesAdd) {
     EXPECT_EQ(d.extension.bytesBeforeMusic(),
               d.extension.coverSize() + d.extension.notesTextSize() + d.extension.titleBarPictureSize());
     // Records after the last: the section ends where the file ends.
-    EXPECT_EQ(fileSize(dir / "out.tdk"), d.bases.attachmentData + [&] {
-        uint64_t total = 0;
-        ItemReader r(d);
-        for (size_t i = 0; i < d.entryCount(); ++i)
-            for (const auto& rec : r.attachments(i)) total += 30 + static_cast<uint64_t>(rec.compressedLength);
-        return total;
-    }());
+    EXPECT_EQ(
+        fileSize(dir / "out.tdk"), d.bases.attachmentData + [&] {
+            uint64_t total = 0;
+            ItemReader r(d);
+            for (size_t i = 0; i < d.entryCount(); ++i)
+                for (const auto& rec : r.attachments(i))
+                    total += 30 + static_cast<uint64_t>(rec.compressedLength);
+            return total;
+        }());
 }
 
 TEST(DocumentWriter, ModesDecideMarkerOpeningModeAndPictures) {
@@ -329,7 +332,8 @@ TEST(DocumentWriter, AFailureAtAnyStepLeavesThePreviousFileAndScratchUsable) {
         EXPECT_TRUE(s.dataError());
         EXPECT_EQ(itemsOfSession(s), expected);
         // Nothing but the document is left in its folder.
-        for (const auto& f : filesIn(dir.path())) EXPECT_EQ(f.string().find(".saving"), std::string::npos) << f;
+        for (const auto& f : filesIn(dir.path()))
+            EXPECT_EQ(f.string().find(".saving"), std::string::npos) << f;
     }
     // "保存" refuses after a data error; "另存为" clears it.
     EXPECT_THROW(s.saveInPlace(), SaveRefused);
