@@ -60,6 +60,9 @@ void setupPack(CLI::App& app) {
         tavlo::DocumentSession session =
             tavlo::DocumentSession::open(tavlo::pathFromUtf8(args->document), run.scratch(), open);
         if (session.entryCount() == 0) throw tdk::CommandFailed("没有数据可保存!");
+        // Packaging copies the document as it is; its opening mode only
+        // decides how the e-book opens for readers.
+        session.setReadOnly(false);
         auto& doc = session.document();
         if (args->mode == "normal") doc.openingMode = tavlo::OpeningMode::Normal;
         if (args->mode == "browse") doc.openingMode = tavlo::OpeningMode::Browse;

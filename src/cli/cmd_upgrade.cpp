@@ -40,6 +40,7 @@ void setupUpgrade(CLI::App& app) {
         tavlo::DocumentSession session =
             tavlo::DocumentSession::open(tavlo::pathFromUtf8(args->document), run.scratch(), open);
         if (session.entryCount() == 0) throw tdk::CommandFailed("没有数据可保存!");
+        session.setReadOnly(false);  // an upgrade file is written whatever DOC's opening mode
         try {
             const auto written = tavlo::saveUpgradeFile(session, target, typed);
             std::cout << "保存在：" << tavlo::pathToUtf8(written) << '\n';
