@@ -14,8 +14,6 @@ CatalogueTree::CatalogueTree(std::vector<CatalogueNode> nodes) : m_nodes(std::mo
 
 CatalogueTree CatalogueTree::fromTreeText(std::string_view text) {
     std::vector<CatalogueNode> nodes;
-    // One node per line: a catalogue of ten thousand entries is read on every open.
-    nodes.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t pos = 0;
     int previous = -1;
     while (pos < text.size()) {
