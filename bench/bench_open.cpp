@@ -24,6 +24,7 @@
 #include "blocks/compressed_block.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "document/checksum.h"
 #include "store/document_reader.h"
 #include "store/item_reader.h"
 #include "support/document_builder.h"
@@ -57,10 +58,14 @@ std::string rtfPage(std::mt19937& rng, size_t textChars) {
             out += esc;
         }
         const auto r = rng() % 100;
-        if (r < 2) out += "\\par\r\n";
-        else if (r < 3) out += "\\cf1 ";
-        else if (r < 4) out += "\\cf0 ";
-        else if (r < 6) out += std::to_string(rng() % 10000);
+        if (r < 2)
+            out += "\\par\r\n";
+        else if (r < 3)
+            out += "\\cf1 ";
+        else if (r < 4)
+            out += "\\cf0 ";
+        else if (r < 6)
+            out += std::to_string(rng() % 10000);
     }
     return out + "\\par\r\n}\r\n";
 }
@@ -78,7 +83,8 @@ struct LargeCatalogue {
         for (size_t i = 0; i < kMaxEntries; ++i) {
             test::EntrySpec e;
             const int depth = i % 100 == 0 ? 0 : (i % 10 == 1 ? 1 : 2);
-            e.name = (depth == 0 ? "第" + std::to_string(i / 100 + 1) + "章 总论" : "第" + std::to_string(i) + "节 目录名称");
+            e.name = (depth == 0 ? "第" + std::to_string(i / 100 + 1) + "章 总论"
+                                 : "第" + std::to_string(i) + "节 目录名称");
             e.depth = depth;
             e.page = toBytes(page);
             spec.entries.push_back(std::move(e));
@@ -128,6 +134,21 @@ void BM_ReadHeaderRecordsCatalogueBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadHeaderRecordsCatalogueBytes)->Unit(benchmark::kMillisecond);
 
+// The floor the opening checks set: reading the checksum range (up to 2 MB,
+// against the ~600 KB above) and summing it, with nothing parsed.
+void BM_ReadAndSumChecksumRange(benchmark::State& state) {
+    const auto& c = largeCatalogue();
+    const uint64_t covered = checksumCoveredLength(fs::file_size(c.path));
+    Bytes bytes(covered);
+    for (auto _ : state) {
+        std::ifstream in(c.path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (static_cast<size_t>(in.gcount()) != bytes.size()) state.SkipWithError("short read");
+        benchmark::DoNotOptimize(checksumByteSum(bytes));
+    }
+}
+BENCHMARK(BM_ReadAndSumChecksumRange)->Unit(benchmark::kMillisecond);
+
 // ---- 2. Decoding every page of a large rich-text document ----
 
 struct LargePages {
@@ -137,7 +158,8 @@ struct LargePages {
     LargePages() {
         path = workDir() / "pages.tdk";
         size_t targetBytes = 100u << 20;
-        if (const char* mb = std::getenv("TAVLO_BENCH_PAGES_MB")) targetBytes = std::strtoul(mb, nullptr, 10) << 20;
+        if (const char* mb = std::getenv("TAVLO_BENCH_PAGES_MB"))
+            targetBytes = std::strtoul(mb, nullptr, 10) << 20;
         std::mt19937 rng(42);
         std::vector<Bytes> pages;
         while (rawBytes < targetBytes) {
@@ -190,7 +212,8 @@ void BM_ZlibUncompressAllPages(benchmark::State& state) {
         for (const auto& b : p.blocks) {
             Bytes out(static_cast<size_t>(readI32(b.data())));
             uLongf n = out.size();
-            if (uncompress(out.data(), &n, b.data() + 4, b.size() - 4) != Z_OK) state.SkipWithError("inflate");
+            if (uncompress(out.data(), &n, b.data() + 4, b.size() - 4) != Z_OK)
+                state.SkipWithError("inflate");
             benchmark::DoNotOptimize(out);
         }
     }
@@ -229,10 +252,16 @@ int main(int argc, char** argv) {
     std::printf("\nRatios (CPU time):\n");
     tavlo::printRatio(reporter.cpuTimes, "open 10002 entries / read header+records+catalogue bytes",
                       "BM_OpenToCatalogueTree", "BM_ReadHeaderRecordsCatalogueBytes", 3.0, true);
-    tavlo::printRatio(reporter.cpuTimes, "load without the checks / read the same bytes", "BM_LoadWithoutChecks",
-                      "BM_ReadHeaderRecordsCatalogueBytes", 3.0, true);
-    tavlo::printRatio(reporter.cpuTimes, "decode all pages: zlib uncompress / item reader", "BM_ZlibUncompressAllPages",
-                      "BM_DecodeAllPages", 2.5, false);
+    tavlo::printRatio(reporter.cpuTimes, "load without the checks / read the same bytes",
+                      "BM_LoadWithoutChecks", "BM_ReadHeaderRecordsCatalogueBytes", 3.0, true);
+    // Not a target: how much of the first ratio the exact checksum alone takes.
+    const auto floor = reporter.cpuTimes.find("BM_ReadAndSumChecksumRange");
+    const auto bare = reporter.cpuTimes.find("BM_ReadHeaderRecordsCatalogueBytes");
+    if (floor != reporter.cpuTimes.end() && bare != reporter.cpuTimes.end() && bare->second > 0)
+        std::printf("%-58s %6.2fx  (the floor the checksum sets)\n",
+                    "read and sum the checksum range / read the same bytes", floor->second / bare->second);
+    tavlo::printRatio(reporter.cpuTimes, "decode all pages: zlib uncompress / item reader",
+                      "BM_ZlibUncompressAllPages", "BM_DecodeAllPages", 2.5, false);
     std::error_code ec;
     std::filesystem::remove_all(tavlo::workDir(), ec);
     benchmark::Shutdown();
