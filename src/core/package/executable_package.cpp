@@ -55,8 +55,21 @@ void writeAll(int fd, const uint8_t* p, size_t n) {
 uint64_t copyChunks(int in, int out, uint64_t count) {
     uint8_t buf[kPackageChunkSize];
     uint64_t done = 0;
+    // In-kernel copies spare the trip through our buffer; file systems or
+    // kernels without them fall back to reading and writing.
+    bool inKernel = true;
     while (done < count) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(count - done, sizeof buf));
+        if (inKernel) {
+            ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
+            if (moved < 0 && errno == EINTR) continue;
+            if (moved > 0) {
+                done += static_cast<uint64_t>(moved);
+                continue;
+            }
+            if (moved == 0) break;
+            inKernel = false;
+        }
         ssize_t got = ::read(in, buf, want);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw IoError(std::string("cannot read: ") + std::strerror(errno));
