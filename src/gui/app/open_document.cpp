@@ -15,7 +15,7 @@ QString OpenDocument::path() const { return QString::fromStdString(pathToUtf8(m_
 QString OpenDocument::title() const { return QString::fromStdString(gbkToUtf8(m_document.title())); }
 
 void OpenDocument::markChanged() {
-    if (m_state == ChangeState::Unchanged) m_state = ChangeState::Changed;
+    if (m_state == ChangeState::NamedUnchanged) m_state = ChangeState::NamedChanged;
     if (m_state == ChangeState::UntitledUnchanged) m_state = ChangeState::UntitledChanged;
 }
 

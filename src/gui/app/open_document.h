@@ -8,12 +8,10 @@
 
 #include "page_view.h"
 #include "store/document.h"
+#include "store/document_session.h"  // ChangeState
 #include "workspace/workspace.h"
 
 namespace tavlo {
-
-// 1 named unchanged, 2 named changed, 3 untitled unchanged, 0 untitled changed.
-enum class ChangeState : int { UntitledChanged = 0, Unchanged = 1, Changed = 2, UntitledUnchanged = 3 };
 
 class OpenDocument {
 public:
@@ -30,7 +28,7 @@ public:
     void setState(ChangeState s) { m_state = s; }
     // An edit: 1 becomes 2, 3 becomes 0.
     void markChanged();
-    bool isChanged() const { return m_state == ChangeState::Changed || m_state == ChangeState::UntitledChanged; }
+    bool isChanged() const { return m_state == ChangeState::NamedChanged || m_state == ChangeState::UntitledChanged; }
 
     bool readOnly() const { return m_document.readOnly(m_modifyPasswordGiven); }
     void setModifyPasswordGiven(bool given) { m_modifyPasswordGiven = given; }
@@ -45,7 +43,7 @@ public:
 private:
     Document m_document;
     RunDirectory m_run;
-    ChangeState m_state = ChangeState::Unchanged;
+    ChangeState m_state = ChangeState::NamedUnchanged;
     bool m_modifyPasswordGiven = false;
     Bytes m_webFolderSection;
 };

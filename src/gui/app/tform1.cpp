@@ -420,7 +420,7 @@ void TForm1::installDocument(Document document) {
     if (fromProgram) {
         m_document->setState(ChangeState::UntitledUnchanged);
     } else {
-        m_document->setState(ChangeState::Unchanged);
+        m_document->setState(ChangeState::NamedUnchanged);
         m_recent.put(path.toStdString(), true);
         rebuildRecentMenu();
     }
@@ -677,7 +677,7 @@ bool TForm1::writeDocument(const QString& path, int mode) {
         return false;
     }
     m_dataError = false;
-    m_document->setState(ChangeState::Unchanged);
+    m_document->setState(ChangeState::NamedUnchanged);
     m_recent.put(path.toStdString(), true);
     rebuildRecentMenu();
     updateCaption();
@@ -704,7 +704,7 @@ bool TForm1::save() {
         const QString path = m_services.prompts->saveFileName(QStringLiteral("保存文件"), kFilter, dialogFolder());
         return !path.isEmpty() && writeDocument(withTdkSuffix(path), 0);
     }
-    if (m_document->state() != ChangeState::Changed) return true;  // unchanged: nothing is written
+    if (m_document->state() != ChangeState::NamedChanged) return true;  // unchanged: nothing is written
     const QString path = m_document->path();
     if (m_settings.backupOnSave() &&
         verifyDocumentChecksum(fspath(path), m_document->document().bases.document) == ChecksumResult::Valid) {

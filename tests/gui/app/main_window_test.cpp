@@ -354,7 +354,7 @@ TEST_F(MainWindowTest, SaveSaveAsAndReopen) {
     m_window->document()->document().catalogue.setName(Blank, utf8ToGbk("改名的空白页"));
     m_window->document()->markChanged();
     ASSERT_TRUE(m_window->save()) << m_prompts.notices.join('|').toStdString();
-    EXPECT_EQ(m_window->document()->state(), ChangeState::Unchanged);
+    EXPECT_EQ(m_window->document()->state(), ChangeState::NamedUnchanged);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tavlo文书-") + m_docPath);
     const QString backup = m_docPath.left(m_docPath.size() - 4) + QStringLiteral("#.bak");
     EXPECT_EQ(readFile(fspath(backup)), before);

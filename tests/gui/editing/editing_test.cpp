@@ -146,7 +146,7 @@ TEST_F(EditingTest, AddRenameDeleteKeepEveryPageWithItsEntry) {
     EXPECT_EQ(m_window->currentEntry(), 3);
     ASSERT_TRUE(ed.rename(3, QStringLiteral("  新节  ")));
     EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", ".甲二", ".新节", "乙章", "丙章", "网页"}));
-    EXPECT_EQ(m_window->document()->state(), ChangeState::Changed);
+    EXPECT_EQ(m_window->document()->state(), ChangeState::NamedChanged);
     expectAligned();
 
     select(4);
