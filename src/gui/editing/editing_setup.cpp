@@ -6,8 +6,7 @@
 #include "common/gbk.h"
 #include "page_editor.h"
 #include "rich_text_bridge.h"
-#include "richtext/rtf_reader.h"
-#include "text_document_convert.h"
+#include "text_document_conversion.h"
 #include "tform1.h"
 
 namespace tavlo {
@@ -15,7 +14,7 @@ namespace tavlo {
 Editing installEditing(TForm1& window, UserPrompts& prompts, ShellService& shell) {
     // Text pages keep their formatting in RichEdit1.
     setRichTextLoader([](QTextEdit* edit, const QByteArray& rtf) {
-        fillTextDocument(edit->document(), parseRtf(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size()))));
+        loadRtf(edit->document(), std::string_view(rtf.constData(), static_cast<size_t>(rtf.size())));
     });
     Editing editing;
     editing.page = new PageEditor(window, prompts, shell, &window);

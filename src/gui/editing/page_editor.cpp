@@ -18,10 +18,9 @@
 #include "paragraph_dialog.h"
 #include "richtext/link_list.h"
 #include "richtext/rtf_reader.h"
-#include "richtext/rtf_writer.h"
 #include "richtext/text_tidy.h"
 #include "settings/settings_record.h"
-#include "text_document_convert.h"
+#include "text_document_conversion.h"
 #include "tform1.h"
 
 namespace tavlo {
@@ -264,7 +263,7 @@ bool PageEditor::isPageDirty() const { return richEditable() && m_window.richEdi
 bool PageEditor::savePage(int index) {
     OpenDocument* doc = m_window.document();
     if (!doc || index < 0 || index >= doc->entryCount()) return false;
-    const std::string rtf = writeRtf(richDocumentOf(m_window.richEdit()->document()));
+    const std::string rtf = rtfOf(m_window.richEdit()->document());
     if (rtf.size() > kLargePage)
         m_prompts.showNotice(kNotice, QStringLiteral("文档超过6M，处理过程可能会花较多时间，如果文档中有较多图片，请看帮助里的\"图象和表格支持\"!"));
     try {
@@ -467,7 +466,7 @@ TForm3* PageEditor::paragraphDialog() {
         connect(m_form3, &QDialog::finished, this, [this] { m_window.richEdit()->setFocus(); });
     }
     const QTextBlockFormat block = m_window.richEdit()->textCursor().blockFormat();
-    m_form3->showValues(paragraphValuesOf(fromQtBlockFormat(block)));
+    m_form3->showValues(paragraphValuesOf(paraFormatOfBlock(block)));
     m_form3->setModal(true);
     m_form3->show();
     return m_form3;
@@ -483,10 +482,10 @@ void PageEditor::applyParagraphValues(const ParagraphValues& values) {
     QTextCursor c(doc);
     c.beginEditBlock();
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        ParaFormat p = fromQtBlockFormat(b.blockFormat());
+        ParaFormat p = paraFormatOfBlock(b.blockFormat());
         tavlo::applyParagraphValues(p, values);
         c.setPosition(b.position());
-        c.setBlockFormat(toQtBlockFormat(p));
+        setParaFormat(c, p);
         if (b == last) break;
     }
     c.endEditBlock();
@@ -499,7 +498,7 @@ void PageEditor::exportPage() {
     if (path.isEmpty()) return;
     std::string bytes;
     if (path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive)) {
-        bytes = writeRtf(richDocumentOf(m_window.richEdit()->document()));
+        bytes = rtfOf(m_window.richEdit()->document());
     } else {
         QString text = m_window.richEdit()->toPlainText();
         text.replace(QChar::LineSeparator, QLatin1Char('\n'));

@@ -329,18 +329,10 @@ public:
             if (!frag.isValid()) continue;
             const QTextCharFormat cf = frag.charFormat();
             const CharFormat format = charFormatOf(cf);
-            if (cf.isImageFormat()) {
-                const auto picture = pictureOf(cf.toImageFormat(), m_doc);
-                if (!picture) continue;
-                for (int i = 0; i < frag.length(); ++i) {
-                    Inline in;
-                    in.kind = Inline::Kind::Picture;
-                    in.format = format;
-                    in.picture = picture;
-                    para.inlines.push_back(std::move(in));
-                }
-                continue;
-            }
+            // Only the object characters of an image format are the picture:
+            // text typed or set right after a picture takes its format too.
+            const std::optional<Picture> picture =
+                cf.isImageFormat() ? pictureOf(cf.toImageFormat(), m_doc) : std::nullopt;
             const QString text = frag.text();
             qsizetype start = 0;
             auto flush = [&](qsizetype end) {
@@ -348,12 +340,17 @@ public:
             };
             for (qsizetype i = 0; i < text.size(); ++i) {
                 const QChar ch = text[i];
-                if (ch != QLatin1Char('\t') && ch != QChar::LineSeparator) continue;
+                const bool object = ch == QChar::ObjectReplacementCharacter && cf.isImageFormat();
+                if (!object && ch != QLatin1Char('\t') && ch != QChar::LineSeparator) continue;
                 flush(i);
                 start = i + 1;
+                if (object && !picture) continue;
                 Inline in;
-                in.kind = ch == QLatin1Char('\t') ? Inline::Kind::Tab : Inline::Kind::LineBreak;
+                in.kind = object                    ? Inline::Kind::Picture
+                          : ch == QLatin1Char('\t') ? Inline::Kind::Tab
+                                                    : Inline::Kind::LineBreak;
                 in.format = format;
+                if (object) in.picture = picture;
                 para.inlines.push_back(std::move(in));
             }
             flush(text.size());
@@ -509,6 +506,34 @@ RichDocument richDocumentFromQt(const QTextDocument* doc) {
 
 void loadRtf(QTextDocument* doc, std::string_view rtf) {
     loadRichDocument(doc, parseRtf(rtf));
+}
+
+void insertRichDocument(QTextCursor& cursor, const RichDocument& rich) {
+    cursor.beginEditBlock();
+    bool first = true;
+    for (const Paragraph& para : rich.paragraphs) {
+        if (!first) cursor.insertBlock(qtBlockFormat(para.format));
+        insertInlines(cursor, para);
+        first = false;
+    }
+    if (!rich.paragraphs.empty() && !rich.paragraphs.back().inlines.empty()) {
+        const Inline& last = rich.paragraphs.back().inlines.back();
+        if (last.kind == Inline::Kind::Picture) cursor.setCharFormat(qtCharFormat(last.format));
+    }
+    cursor.endEditBlock();
+}
+
+ParaFormat paraFormatOfBlock(const QTextBlockFormat& format) {
+    return paraFormatOf(format);
+}
+
+void setParaFormat(QTextCursor& cursor, const ParaFormat& format) {
+    const QTextBlockFormat old = cursor.blockFormat();
+    QTextBlockFormat f = qtBlockFormat(format);
+    for (int property : {int(kCellEnd), int(kFiller)}) {
+        if (old.hasProperty(property)) f.setProperty(property, old.property(property));
+    }
+    cursor.setBlockFormat(f);
 }
 
 std::string rtfOf(const QTextDocument* doc) {

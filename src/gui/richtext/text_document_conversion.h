@@ -7,6 +7,8 @@
 // rows and how paragraphs end. Lengths become pixels at 96 dpi (twips / 15),
 // which converts back to the same twips.
 
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <string>
 #include <string_view>
@@ -19,6 +21,17 @@ namespace tavlo {
 void loadRichDocument(QTextDocument* doc, const RichDocument& rich);
 // The model of what the document holds now.
 RichDocument richDocumentFromQt(const QTextDocument* doc);
+
+// Inserts the model at the cursor as an edit (undoable): the first paragraph
+// joins the cursor's block, the others become new blocks. Text typed after
+// an inserted picture is text again.
+void insertRichDocument(QTextCursor& cursor, const RichDocument& rich);
+
+// A paragraph's values and Qt's block format, both ways.
+ParaFormat paraFormatOfBlock(const QTextBlockFormat& format);
+// Sets the paragraph values of the cursor's block, keeping what else the
+// block carries (how it ends, table filler marks).
+void setParaFormat(QTextCursor& cursor, const ParaFormat& format);
 
 // RTF bytes of a page into the document, and the document as RTF again.
 void loadRtf(QTextDocument* doc, std::string_view rtf);

@@ -107,6 +107,59 @@ TEST(TextDocumentConversion, PicturesAreShownAndKeptAsStored) {
     EXPECT_FALSE(imageOfPicture(found[1]).isNull());
 }
 
+TEST(TextDocumentConversion, EditorInsertsAndParagraphValuesKeepTheStoredModel) {
+    // A picture inserted mid-text, then text typed with the picture's format
+    // still on the cursor: only the object character is a picture.
+    QTextDocument doc;
+    loadRtf(&doc, "{\\rtf1\\ansi ab\\par}");
+    QTextCursor cursor(&doc);
+    cursor.setPosition(1);
+    const RichDocument pictures = parseRtf(readRtfFixture("richedit_sample.rtf"));
+    RichDocument one;
+    for (const auto& p : pictures.paragraphs)
+        for (const auto& in : p.inlines)
+            if (in.picture && one.paragraphs.empty()) one.paragraphs.push_back(Paragraph{{}, {in}});
+    ASSERT_EQ(one.paragraphs.size(), 1u);
+    insertRichDocument(cursor, one);
+    EXPECT_FALSE(cursor.charFormat().isImageFormat());  // typing goes on as text
+    cursor.insertText(QStringLiteral("x"));
+    QTextCharFormat pictureFormat;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) pictureFormat = it.fragment().charFormat();
+    ASSERT_TRUE(pictureFormat.isImageFormat());
+    cursor.insertText(QStringLiteral("y"), pictureFormat);  // as setPlainText does after a picture
+    const RichDocument back = richDocumentFromQt(&doc);
+    ASSERT_EQ(back.paragraphs.size(), 1u);
+    int pictureCount = 0;
+    std::string text;
+    for (const Inline& in : back.paragraphs[0].inlines) {
+        if (in.kind == Inline::Kind::Picture) ++pictureCount;
+        if (in.kind == Inline::Kind::Text) text += in.text;
+    }
+    EXPECT_EQ(pictureCount, 1);
+    EXPECT_EQ(text, "axyb");
+
+    // Paragraph values set by the editor: twips survive, and a paragraph
+    // ending with a cell mark keeps that ending.
+    QTextDocument cell;
+    loadRtf(&cell, "{\\rtf1\\ansi \\intbl one\\cell}");
+    QTextCursor c(&cell);
+    ParaFormat p = paraFormatOfBlock(c.blockFormat());
+    p.leftIndent = 283;
+    p.firstIndent = -141;
+    p.spaceAfter = 7;
+    p.lineSpacing = 360;
+    p.lineMultiple = true;
+    setParaFormat(c, p);
+    EXPECT_EQ(paraFormatOfBlock(c.blockFormat()), p);
+    const RichDocument stored = parseRtf(rtfOf(&cell));
+    ASSERT_FALSE(stored.paragraphs.empty());
+    EXPECT_EQ(stored.paragraphs[0].end, ParaEnd::Cell);
+    EXPECT_EQ(stored.paragraphs[0].format.leftIndent, 283);
+    EXPECT_EQ(stored.paragraphs[0].format.firstIndent, -141);
+    EXPECT_EQ(stored.paragraphs[0].format.lineSpacing, 360);
+}
+
 TEST(TextDocumentConversion, AnEditInTheEditorIsSavedAndReadBackIdentically) {
     QTextEdit edit;
     loadRtf(edit.document(), readRtfFixture("richedit_sample.rtf"));
