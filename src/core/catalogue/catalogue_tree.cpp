@@ -24,7 +24,7 @@ CatalogueTree CatalogueTree::fromTreeText(std::string_view text) {
         size_t tabs = 0;
         while (tabs < line.size() && line[tabs] == '\t') ++tabs;
         int depth = static_cast<int>(std::min<size_t>(tabs, static_cast<size_t>(previous + 1)));
-        nodes.emplace_back(depth, std::string(line.substr(tabs)));
+        nodes.push_back(CatalogueNode{depth, std::string(line.substr(tabs))});
         previous = depth;
         pos = next;
     }
