@@ -11,34 +11,10 @@
 
 #include "blocks/compressed_block.h"
 #include "common/gbk.h"
+#include "support/rich_edit_page.h"
 
 namespace tavlo {
 namespace {
-
-// A rich-edit page: every GBK byte escaped as \'xx, paragraphs, some colour runs.
-std::string rtfPage(std::mt19937& rng, size_t textChars) {
-    static const std::string words = utf8ToGbk(
-        "中华文书目录页面内容编辑阅读搜索书签注释附件音乐图片网页压缩数据保存打开文件设置"
-        "我们在这里写下一段说明文字用于测试程序的速度和正确性并且包含常见的汉字与标点，。！？");
-    std::string out =
-        "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl{\\f0\\fnil\\fcharset134 "
-        "\\'cb\\'ce\\'cc\\'e5;}}{\\colortbl ;\\red255\\green0\\blue0;\\red2\\green3\\blue253;}\n"
-        "\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs21 ";
-    char esc[8];
-    for (size_t i = 0; i < textChars; ++i) {
-        const size_t w = (rng() % (words.size() / 2)) * 2;
-        for (int k = 0; k < 2; ++k) {
-            std::snprintf(esc, sizeof esc, "\\'%02x", static_cast<uint8_t>(words[w + k]));
-            out += esc;
-        }
-        const auto r = rng() % 100;
-        if (r < 2) out += "\\par\n";
-        else if (r < 3) out += "\\cf1 ";
-        else if (r < 4) out += "\\cf0 ";
-        else if (r < 6) out += std::to_string(rng() % 10000);
-    }
-    return out + "\\par\n}\n";
-}
 
 struct Corpus {
     std::vector<Bytes> pages;
@@ -47,7 +23,7 @@ struct Corpus {
     Corpus() {
         std::mt19937 rng(42);
         for (int i = 0; i < 48; ++i) {
-            const std::string page = rtfPage(rng, 1000 + rng() % 12000);
+            const std::string page = bench::richEditPage(rng, 1000 + rng() % 12000);
             pages.emplace_back(page.begin(), page.end());
             blocks.push_back(compressItem(pages.back()));
             rawBytes += page.size();
