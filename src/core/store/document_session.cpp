@@ -126,6 +126,38 @@ ScratchLengths DocumentSession::scratchLengths() const {
             static_cast<int64_t>(fileSize(m_scratch.music))};
 }
 
+void DocumentSession::moveScratchFiles(const ScratchFiles& to) {
+    const fs::path* from[] = {&m_scratch.page, &m_scratch.link, &m_scratch.music, &m_scratch.attachment};
+    const fs::path* dest[] = {&to.page, &to.link, &to.music, &to.attachment};
+    // Copies first (a rename is its own copy), removals only once all four
+    // arrived, so a failure leaves the session's files where they were.
+    bool renamed[4] = {};
+    try {
+        for (int i = 0; i < 4; ++i) {
+            if (*from[i] == *dest[i]) continue;
+            std::error_code ec;
+            fs::rename(*from[i], *dest[i], ec);
+            if (!ec) {
+                renamed[i] = true;
+                continue;
+            }
+            fs::copy_file(*from[i], *dest[i], fs::copy_options::overwrite_existing);
+        }
+    } catch (const std::exception& e) {
+        for (int i = 0; i < 4; ++i) {
+            std::error_code ec;
+            if (renamed[i]) fs::rename(*dest[i], *from[i], ec);
+        }
+        throw IoError(std::string("cannot move the scratch files: ") + e.what());
+    }
+    for (int i = 0; i < 4; ++i) {
+        std::error_code ec;
+        if (!renamed[i] && *from[i] != *dest[i]) fs::remove(*from[i], ec);
+    }
+    m_scratch = to;
+    m_reader.reset();
+}
+
 void DocumentSession::markChanged() {
     if (m_state == ChangeState::NamedUnchanged)
         m_state = ChangeState::NamedChanged;
@@ -243,9 +275,19 @@ void DocumentSession::savehtmdata(size_t index, const fs::path& file,
 
 void DocumentSession::saveWebPage(size_t index, const fs::path& page, const fs::path& folder,
                                   const std::string& searchText) {
+    storeWebPage(index, [&] { return appendPackedPage(m_scratch.page, page, folder); }, searchText);
+}
+
+void DocumentSession::saveWebPage(size_t index, const fs::path& page, const PageFiles& local,
+                                  const std::string& searchText) {
+    storeWebPage(index, [&] { return appendPackedPage(m_scratch.page, page, local); }, searchText);
+}
+
+void DocumentSession::storeWebPage(size_t index, const std::function<uint64_t()>& appendPack,
+                                   const std::string& searchText) {
     CatalogueEntry e = m_catalogue.entry(index);
     const uint64_t start = fileSize(m_scratch.page);
-    const uint64_t packed = appendPackedPage(m_scratch.page, page, folder);
+    const uint64_t packed = appendPack();
     e.pageOffset = checkedLength(start + 1, "the page scratch file");
     e.source = 1;
     e.pageKind = static_cast<uint8_t>(PageKind::WebWithFolder);

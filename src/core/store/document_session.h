@@ -25,6 +25,7 @@
 #include "store/document_reader.h"
 #include "store/item_reader.h"
 #include "store/save_context.h"
+#include "webfolder/packed_folder.h"
 
 namespace tavlo {
 
@@ -119,6 +120,11 @@ public:
     const ScratchFiles& scratch() const { return m_scratch; }
     fs::path runDirectory() const { return m_scratch.page.parent_path(); }
     size_t entryCount() const { return m_catalogue.size(); }
+    // Moves the four scratch files to other paths (a session opened into a
+    // staging folder before its run directory was known). Each file is
+    // renamed, or copied where a rename cannot cross file systems; on failure
+    // the session keeps its files. Throws IoError.
+    void moveScratchFiles(const ScratchFiles& to);
     // Lengths of the page, link and music scratch files (merge and paste
     // append another document's sections there).
     ScratchLengths scratchLengths() const;
@@ -162,6 +168,9 @@ public:
     // A web page with its folder (kind 10): the packed page, the body text
     // (GBK) as search text when not empty.
     void saveWebPage(size_t index, const fs::path& page, const fs::path& folder,
+                     const std::string& searchText = {});
+    // The same with every local folder and file the page uses.
+    void saveWebPage(size_t index, const fs::path& page, const PageFiles& local,
                      const std::string& searchText = {});
     // Stores page bytes as they would be read back: kind, plain bytes
     // compressed; for kinds 4 to 6 the 15-character name of the name block.
@@ -236,6 +245,9 @@ public:
 
 private:
     DocumentSession(Document doc, ScratchFiles scratch);
+    // saveWebPage once appendPack wrote the pack to the page scratch file
+    // (returning its length).
+    void storeWebPage(size_t index, const std::function<uint64_t()>& appendPack, const std::string& searchText);
     friend class DocumentWriter;
 
     Document m_doc;

@@ -138,6 +138,8 @@ public:
         if (m_sink.size() > 0) m_sink.write(recordHead(PackRecordType::End));
     }
 
+    void directory(const std::string& relGbk) { directoryRecord(relGbk); }
+
 private:
     void directoryRecord(const std::string& relGbk) {
         if (relGbk.size() >= kPackMaxDirectoryName) throw PathTooLongError(gbkToUtf8(relGbk));
@@ -193,6 +195,48 @@ void writePage(PackSink& sink, const fs::path& page, const fs::path& folder, int
     writer.endRecord();
 }
 
+// The path of p below the page's folder, empty when p is not inside it.
+fs::path insidePageFolder(const fs::path& page, const fs::path& p) {
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(page.parent_path(), ec);
+    if (ec) return {};
+    const fs::path full = fs::weakly_canonical(p, ec);
+    if (ec) return {};
+    const fs::path rel = withoutTrailingSeparator(full).lexically_relative(base);
+    if (rel.empty() || rel == "." || *rel.begin() == "..") return {};
+    return rel;
+}
+
+void writePageFiles(PackSink& sink, const fs::path& page, const PageFiles& local, int level) {
+    PackWriter writer(sink, level);
+    writer.fileRecord(utf8ToGbk(packedPageName(pathToUtf8(page.filename()))), page);
+    std::vector<std::pair<std::string, fs::path>> files;  // by folder in the pack
+    for (const fs::path& file : local.files) {
+        const fs::path rel = insidePageFolder(page, file);
+        std::error_code ec;
+        if (rel.empty() || !fs::is_regular_file(fs::symlink_status(file, ec))) continue;
+        files.emplace_back(packPath(rel.parent_path()), file);
+    }
+    // Files beside the page first: before any directory record they lie in
+    // the page's own folder.
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string directory;
+    for (const auto& [dir, file] : files) {
+        if (dir != directory) writer.directory(dir);
+        directory = dir;
+        writer.fileRecord(utf8ToGbk(pathToUtf8(file.filename())), file);
+    }
+    for (const fs::path& folder : local.folders) {
+        const fs::path rel = insidePageFolder(page, folder);
+        std::error_code ec;
+        if (rel.empty() || !fs::is_directory(fs::symlink_status(withoutTrailingSeparator(folder), ec)) ||
+            !canEnter(folder))
+            continue;
+        writer.folder(folder, packPath(rel));
+    }
+    writer.endRecord();
+}
+
 void writeFolder(PackSink& sink, const fs::path& folder, int level) {
     if (folder.empty() || !canEnter(folder)) return;
     PackWriter writer(sink, level);
@@ -227,6 +271,14 @@ uint64_t appendPackedPage(const fs::path& target, const fs::path& page, const fs
     FileSink sink(target);
     sink.write(Bytes(4, 0));
     writePage(sink, page, folder, level);
+    sink.commit();
+    return sink.size() - 4;
+}
+
+uint64_t appendPackedPage(const fs::path& target, const fs::path& page, const PageFiles& local, int level) {
+    FileSink sink(target);
+    sink.write(Bytes(4, 0));
+    writePageFiles(sink, page, local, level);
     sink.commit();
     return sink.size() - 4;
 }

@@ -58,6 +58,16 @@ uint64_t appendPackedPage(const fs::path& target, const fs::path& page, const fs
                           int level = 9);
 uint64_t appendPackedFolder(const fs::path& target, const fs::path& folder, int level = 9);
 
+// The local files a page uses: whole folders and single files, all inside
+// the page's own folder tree (others are skipped when packing).
+struct PageFiles {
+    std::vector<fs::path> folders;
+    std::vector<fs::path> files;
+};
+// A page with several folders and files: the page's record, each file under
+// its path relative to the page's folder, then each folder.
+uint64_t appendPackedPage(const fs::path& target, const fs::path& page, const PageFiles& local, int level = 9);
+
 // Steps of unpacking, reported when it fails.
 enum class UnpackStep : int {
     Start = 80,          // opening the source

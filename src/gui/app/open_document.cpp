@@ -3,26 +3,22 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "session_saver.h"
-#include "store/item_reader.h"
 
 namespace tavlo {
 
-OpenDocument::OpenDocument(Document document, RunDirectory run)
-    : m_document(std::move(document)), m_run(std::move(run)) {}
+OpenDocument::OpenDocument(DocumentSession session, RunDirectory run)
+    : m_session(std::move(session)), m_run(std::move(run)) {}
 
-QString OpenDocument::path() const { return QString::fromStdString(pathToUtf8(m_document.path)); }
+QString OpenDocument::path() const { return QString::fromStdString(pathToUtf8(document().path)); }
 
-QString OpenDocument::title() const { return QString::fromStdString(gbkToUtf8(m_document.title())); }
+QString OpenDocument::title() const { return QString::fromStdString(gbkToUtf8(document().title())); }
 
-void OpenDocument::markChanged() {
-    if (m_state == ChangeState::NamedUnchanged) m_state = ChangeState::NamedChanged;
-    if (m_state == ChangeState::UntitledUnchanged) m_state = ChangeState::UntitledChanged;
-}
+void OpenDocument::setModifyPasswordGiven(bool given) { m_session.setReadOnly(document().readOnly(given)); }
 
 PageData OpenDocument::fetchPage(int index) const {
-    const ItemReader reader(m_document, DataSources{ScratchFiles{m_run.data, m_run.link, m_run.music, m_run.attachment}, {}});
+    const ItemReader& reader = m_session.reader();
     const auto i = static_cast<size_t>(index);
-    const CatalogueEntry& entry = m_document.entries.at(i);
+    const CatalogueEntry& entry = m_session.catalogue().entry(i);
     PageData page;
     page.index = index;
     page.kind = entry.pageKind;
@@ -40,11 +36,7 @@ class CoreSaver : public DocumentSaver {
 public:
     bool available() const override { return true; }
     SaveResult save(OpenDocument& document, const QString& path, int mode) override {
-        const RunDirectory& run = document.run();
-        const SessionSaveResult r =
-            saveThroughSession(document.document(), document.webFolderSection(),
-                               ScratchFiles{run.data, run.link, run.music, run.attachment},
-                               pathFromUtf8(path.toStdString()), mode);
+        const SessionSaveResult r = saveSession(document.session(), pathFromUtf8(path.toStdString()), mode);
         return {r.ok, r.refused, r.step, QString::fromStdString(r.error)};
     }
 };

@@ -1,51 +1,49 @@
 #pragma once
-// The document shown in the window: the core Document, the file it came
-// from and its change state. Pages are fetched through the core.
+// The document shown in the window: the core's editable session (document
+// fields, catalogue with its entry table, scratch files, change state) and
+// the run directory its scratch files live in. Pages are fetched through the
+// session's reader.
 
 #include <QString>
 #include <memory>
-#include <optional>
 
 #include "page_view.h"
-#include "store/document.h"
-#include "store/document_session.h"  // ChangeState
+#include "store/document_session.h"
 #include "workspace/workspace.h"
 
 namespace tavlo {
 
+// The scratch files of a run directory as the core names them.
+inline ScratchFiles scratchFilesOf(const RunDirectory& run) {
+    return ScratchFiles{run.data, run.link, run.music, run.attachment};
+}
+
 class OpenDocument {
 public:
-    OpenDocument(Document document, RunDirectory run);
+    OpenDocument(DocumentSession session, RunDirectory run);
 
-    Document& document() { return m_document; }
-    const Document& document() const { return m_document; }
+    DocumentSession& session() { return m_session; }
+    const DocumentSession& session() const { return m_session; }
+    // The document-wide fields; the tree and the records are in
+    // session().catalogue().
+    Document& document() { return m_session.document(); }
+    const Document& document() const { return m_session.document(); }
     const RunDirectory& run() const { return m_run; }
     QString path() const;
     QString title() const;  // UTF-8
-    int entryCount() const { return static_cast<int>(m_document.entryCount()); }
+    int entryCount() const { return static_cast<int>(m_session.entryCount()); }
 
-    ChangeState state() const { return m_state; }
-    void setState(ChangeState s) { m_state = s; }
-    // An edit: 1 becomes 2, 3 becomes 0.
-    void markChanged();
-    bool isChanged() const { return m_state == ChangeState::NamedChanged || m_state == ChangeState::UntitledChanged; }
-
-    bool readOnly() const { return m_document.readOnly(m_modifyPasswordGiven); }
-    void setModifyPasswordGiven(bool given) { m_modifyPasswordGiven = given; }
+    bool readOnly() const { return m_session.readOnly(); }
+    // The modify password was typed: reading mode ends.
+    void setModifyPasswordGiven(bool given);
 
     // The page of an entry as the views take it. Throws TavloError (code 22
     // when the data file is gone, FormatError on damage).
     PageData fetchPage(int index) const;
 
-    // The packed web folder section kept between saves (see session_saver.h).
-    Bytes& webFolderSection() { return m_webFolderSection; }
-
 private:
-    Document m_document;
+    DocumentSession m_session;
     RunDirectory m_run;
-    ChangeState m_state = ChangeState::NamedUnchanged;
-    bool m_modifyPasswordGiven = false;
-    Bytes m_webFolderSection;
 };
 
 struct SaveResult {
@@ -56,13 +54,14 @@ struct SaveResult {
 };
 
 // Writes the open document. May run off the GUI thread: it touches only the
-// document and its scratch files.
+// session and its scratch files.
 class DocumentSaver {
 public:
     virtual ~DocumentSaver() = default;
     virtual bool available() const = 0;
-    // mode 0 save in place, 1 save as. On success the document is the saved
-    // one (its path included); the change state is left to the caller.
+    // mode 0 save in place, 1 save as. On success the session is the saved
+    // document (its path included, state 1); on failure the previous file is
+    // intact and the session unchanged.
     virtual SaveResult save(OpenDocument& document, const QString& path, int mode) = 0;
 };
 

@@ -1,15 +1,10 @@
 #pragma once
-// Writing the window's document with the core's editable session. The
-// window keeps its Document (records and tree inside it, as the editing
-// commands use them); for a save they are handed to a session together with
-// the run's scratch files, written, and taken back with the records as the
-// writer left them (every item gathered into the scratch files).
+// Writing the window's session with the core writer, its exceptions turned
+// into a result the window reports.
 
 #include <string>
 
-#include "common/bytes.h"
-#include "store/document.h"
-#include "store/item_reader.h"
+#include "store/document_session.h"
 
 namespace tavlo {
 
@@ -20,13 +15,9 @@ struct SessionSaveResult {
     std::string error;     // UTF-8
 };
 
-// mode 0 = in place, 1 = save as. On success document is the saved
-// document (path, header, records). On failure document and the scratch
-// files are as before and the previous file is intact. webFolderSection
-// holds the document's packed web folder section between saves (read from
-// the document file on the first save). Blocking: run it where nothing else
-// touches document or the scratch files meanwhile.
-SessionSaveResult saveThroughSession(Document& document, Bytes& webFolderSection, const ScratchFiles& scratch,
-                                     const fs::path& target, int mode);
+// mode 0 = in place, 1 = save as. On success the session is the saved
+// document (path, header, records, state 1). On failure the previous file is
+// intact. Blocking: run it where nothing else touches the session meanwhile.
+SessionSaveResult saveSession(DocumentSession& session, const fs::path& target, int mode);
 
 }  // namespace tavlo

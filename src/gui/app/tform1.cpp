@@ -44,7 +44,7 @@ QString withTdkSuffix(const QString& path) {
 
 // What the loading thread hands back.
 struct TForm1::Loaded {
-    std::optional<Document> document;
+    std::optional<DocumentSession> session;  // scratch files in the staging folder
     uint8_t code = 0;          // pending message to post when refused
     bool silent = false;       // refused without a notice
     bool needsPassword = false;
@@ -262,7 +262,7 @@ bool TForm1::hasUnsavedChanges() const {
     // An edited text page counts; pages of other kinds never hold unsaved text.
     const bool pageEdited = m_pageStack->currentWidget() == m_richEdit && !m_richEdit->isReadOnly() &&
                             m_richEdit->document()->isModified();
-    return m_document && (m_document->isChanged() || pageEdited);
+    return m_document && (m_document->session().isChanged() || pageEdited);
 }
 
 bool TForm1::leaveDocument(const QString& question) {
@@ -315,10 +315,14 @@ void TForm1::startLoading(const QString& path, const OpenOptions& options) {
         connect(m_loader, &QFutureWatcherBase::finished, this, &TForm1::finishLoading);
     }
     const fs::path file = fspath(path);
-    m_loader->setFuture(QtConcurrent::run([file, options]() {
+    const fs::path staging = stagingFolder();
+    m_loader->setFuture(QtConcurrent::run([file, options, staging]() {
         auto result = std::make_shared<Loaded>();
         try {
-            result->document = openDocument(file, options);
+            fs::create_directories(staging);
+            const ScratchFiles scratch{staging / "page.tmp", staging / "link.tmp", staging / "music.tmp",
+                                       staging / "attachment.tmp"};
+            result->session = DocumentSession::open(file, scratch, options);
         } catch (const OpenRefused& e) {
             if (e.code() == MessageCode::WrongOpenPassword && !options.password) {
                 result->needsPassword = true;
@@ -353,7 +357,9 @@ void TForm1::finishLoading() {
         showPasswordPanel((fromProgram ? QStringLiteral("打开-") : QStringLiteral("打开")) + result->title);
         return;
     }
-    if (!result->document) {
+    if (!result->session) {
+        std::error_code ec;
+        fs::remove_all(stagingFolder(), ec);
         if (m_pendingOptions.password) {
             // A wrong password typed in the panel.
             const bool fromProgram = m_pendingOptions.origin == DocumentOrigin::ExecutableMain;
@@ -365,7 +371,7 @@ void TForm1::finishLoading() {
         m_pendingPath.clear();
         return;
     }
-    installDocument(std::move(*result->document));
+    installDocument(std::move(*result->session));
 }
 
 void TForm1::showPasswordPanel(const QString& caption) {
@@ -399,8 +405,16 @@ void TForm1::onPasswordEntered() {
     startLoading(m_pendingPath, options);
 }
 
-void TForm1::installDocument(Document document) {
+fs::path TForm1::stagingFolder() const {
+    // Per process: other instances share the workspace.
+    return m_workspace.root() / ("opening" + std::to_string(QCoreApplication::applicationPid()));
+}
+
+void TForm1::installDocument(DocumentSession session) {
+    const Document& document = session.document();
     const bool fromProgram = document.embedded();
+    // Taken before a browse-mode document moves the workspace.
+    const fs::path staging = session.scratch().page.parent_path();
     // The previous document's scratch files go before the new run starts.
     m_workspace.removeRunFiles();
     RunDirectory run;
@@ -411,16 +425,20 @@ void TForm1::installDocument(Document document) {
                         return m_workspace.relocateForBrowsing(RunTime::now(), random).run;
                     }()
                   : m_workspace.openRunDirectory(RunTime::now());
+        // The session's scratch files go into the run directory.
+        session.moveScratchFiles(scratchFilesOf(run));
     } catch (const std::exception&) {
         m_workspace.markError();
     }
-    m_document = std::make_unique<OpenDocument>(std::move(document), run);
+    m_document = std::make_unique<OpenDocument>(std::move(session), run);
+    std::error_code ec;
+    if (m_document->session().scratch().page.parent_path() != staging) fs::remove_all(staging, ec);
     const QString path = m_pendingPath;
     m_pendingPath.clear();
     if (fromProgram) {
-        m_document->setState(ChangeState::UntitledUnchanged);
+        m_document->session().setChangeState(ChangeState::UntitledUnchanged);
     } else {
-        m_document->setState(ChangeState::NamedUnchanged);
+        m_document->session().setChangeState(ChangeState::NamedUnchanged);
         m_recent.put(path.toStdString(), true);
         rebuildRecentMenu();
     }
@@ -431,7 +449,7 @@ void TForm1::installDocument(Document document) {
     m_counters = {};
     m_previousFile.clear();
     m_selecting = true;
-    m_catalogue->setTree(m_document->document().catalogue);
+    m_catalogue->setTree(m_document->session().catalogue().tree());
     m_tree->expandToDepth(0);
     m_selecting = false;
     m_richEdit->setReadOnly(m_document->readOnly());
@@ -532,7 +550,7 @@ void TForm1::showBlankPage() {
 
 void TForm1::showEntry(int index) {
     if (!m_document || index < 0 || index >= m_document->entryCount()) return;
-    const CatalogueEntry& entry = m_document->document().entries[static_cast<size_t>(index)];
+    const CatalogueEntry& entry = m_document->session().catalogue().entry(static_cast<size_t>(index));
     m_currentEntry = index;
     m_selecting = true;
     m_tree->setCurrentIndex(m_catalogue->indexOfEntry(index));
@@ -677,7 +695,7 @@ bool TForm1::writeDocument(const QString& path, int mode) {
         return false;
     }
     m_dataError = false;
-    m_document->setState(ChangeState::NamedUnchanged);
+    m_document->session().setChangeState(ChangeState::NamedUnchanged);
     m_recent.put(path.toStdString(), true);
     rebuildRecentMenu();
     updateCaption();
@@ -700,11 +718,12 @@ bool TForm1::save() {
         m_services.prompts->showNotice(kNotice, QStringLiteral("没数据可保存，请先导入数据!"));
         return false;
     }
-    if (m_document->state() == ChangeState::UntitledChanged) {
+    const ChangeState state = m_document->session().changeState();
+    if (state == ChangeState::UntitledChanged) {
         const QString path = m_services.prompts->saveFileName(QStringLiteral("保存文件"), kFilter, dialogFolder());
         return !path.isEmpty() && writeDocument(withTdkSuffix(path), 0);
     }
-    if (m_document->state() != ChangeState::NamedChanged) return true;  // unchanged: nothing is written
+    if (state != ChangeState::NamedChanged) return true;  // unchanged: nothing is written
     const QString path = m_document->path();
     if (m_settings.backupOnSave() &&
         verifyDocumentChecksum(fspath(path), m_document->document().bases.document) == ChecksumResult::Valid) {
@@ -733,7 +752,7 @@ bool TForm1::saveAs() {
 void TForm1::reloadCatalogue(int current, bool showPage) {
     if (!m_document) return;
     m_selecting = true;
-    m_catalogue->setTree(m_document->document().catalogue);
+    m_catalogue->setTree(m_document->session().catalogue().tree());
     if (current >= 0 && current < m_document->entryCount()) {
         const QModelIndex index = m_catalogue->indexOfEntry(current);
         for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) m_tree->expand(p);
@@ -764,8 +783,12 @@ OpenDocument* TForm1::ensureDocument() {
         m_workspace.markError();
         return nullptr;
     }
-    m_document = std::make_unique<OpenDocument>(Document(), run);
-    m_document->setState(ChangeState::UntitledChanged);
+    try {
+        m_document = std::make_unique<OpenDocument>(DocumentSession::createNew(scratchFilesOf(run)), run);
+    } catch (const std::exception&) {
+        m_workspace.markError();
+        return nullptr;
+    }
     m_richEdit->setReadOnly(false);
     updateCaption();
     return m_document.get();
@@ -812,8 +835,8 @@ void TForm1::clearRecent() {
 }
 
 void TForm1::updateCaption() {
-    if (!m_document || m_document->state() == ChangeState::UntitledUnchanged ||
-        m_document->state() == ChangeState::UntitledChanged)
+    if (!m_document || m_document->session().changeState() == ChangeState::UntitledUnchanged ||
+        m_document->session().changeState() == ChangeState::UntitledChanged)
         setWindowTitle(kProduct + QStringLiteral("-无标题"));
     else
         setWindowTitle(kProduct + QLatin1Char('-') + m_document->path());

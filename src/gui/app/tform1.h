@@ -118,7 +118,9 @@ private:
     bool hasUnsavedChanges() const;
     void startLoading(const QString& path, const OpenOptions& options);
     void finishLoading();
-    void installDocument(Document document);
+    void installDocument(DocumentSession session);
+    // Where a document is opened before its run directory is known.
+    fs::path stagingFolder() const;
     void showPasswordPanel(const QString& caption);
     void onPasswordEntered();
     void showEntry(int index);

@@ -257,8 +257,7 @@ void CatalogueEditor::updateEditable() {
 void CatalogueEditor::applyIcons() {
     const OpenDocument* od = m_window.document();
     if (!od || od->entryCount() == 0) return;
-    const Document& doc = od->document();
-    const Catalogue catalogue(doc.catalogue, doc.entries);
+    const Catalogue& catalogue = od->session().catalogue();
     const bool was = m_applying;
     m_applying = true;
     for (int i = 0; i < od->entryCount(); ++i) {
@@ -275,7 +274,7 @@ void CatalogueEditor::refreshPathLabel() {
         m_pathLabel->clear();
         return;
     }
-    const CatalogueTree& tree = od->document().catalogue;
+    const CatalogueTree& tree = od->session().catalogue().tree();
     QString text = fromGbk(tree.name(static_cast<size_t>(index)));
     for (auto p = tree.parent(static_cast<size_t>(index)); p; p = tree.parent(*p))
         text += QStringLiteral(" ->") + fromGbk(tree.name(*p));
@@ -286,8 +285,8 @@ bool CatalogueEditor::run(const CommandFactory& make, bool showPage, std::option
                           const CommandFactory* tagMake) {
     OpenDocument* od = m_window.document();
     if (!od) return false;
-    Document& doc = od->document();
-    const size_t oldCount = doc.catalogue.size();
+    Catalogue& catalogue = od->session().catalogue();
+    const size_t oldCount = catalogue.size();
     const int oldCurrent = m_window.currentEntry();
     std::vector<char> expanded(oldCount);
     for (size_t i = 0; i < oldCount; ++i)
@@ -297,14 +296,13 @@ bool CatalogueEditor::run(const CommandFactory& make, bool showPage, std::option
     std::vector<CatalogueEntry> tags(oldCount);
     for (size_t i = 0; i < oldCount; ++i) tags[i].pageOffset = static_cast<int32_t>(i + 1);
     std::unique_ptr<CatalogueCommand> command;
-    Catalogue tagged(doc.catalogue, tags);
+    Catalogue tagged(catalogue.tree(), tags);
     try {
+        // The tagged run refuses whatever the real one would, before the
+        // document changes.
         if (!(tagMake ? (*tagMake)() : make())->apply(tagged)) return false;
-        Catalogue catalogue(doc.catalogue, std::vector<CatalogueEntry>(doc.entries.begin(), doc.entries.begin() + oldCount));
         command = make();
         command->apply(catalogue);
-        doc.catalogue = catalogue.tree();
-        doc.entries = catalogue.entries();
     } catch (const CatalogueLimitError& e) {
         m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
         return false;
@@ -324,7 +322,7 @@ bool CatalogueEditor::run(const CommandFactory& make, bool showPage, std::option
         target = static_cast<int>(*command->current());
     else if (oldCurrent >= 0 && static_cast<size_t>(oldCurrent) < oldCount)
         target = newOf[static_cast<size_t>(oldCurrent)];
-    od->markChanged();
+    od->session().markChanged();
     m_undo.push_back(std::move(command));
     if (m_undo.size() > 100) m_undo.erase(m_undo.begin());
 
@@ -389,20 +387,18 @@ bool CatalogueEditor::rename(int index, const QString& name) {
     m_renaming = false;
     OpenDocument* od = m_window.document();
     if (!od || index < 0 || index >= od->entryCount()) return false;
-    Document& doc = od->document();
+    Catalogue& catalogue = od->session().catalogue();
     const std::string wanted = normaliseEntryName(gbk(name));
-    if (wanted != doc.catalogue.name(static_cast<size_t>(index))) {
-        Catalogue catalogue(doc.catalogue, doc.entries);
+    if (wanted != catalogue.name(static_cast<size_t>(index))) {
         auto command = std::make_unique<RenameEntryCommand>(static_cast<size_t>(index), wanted);
         command->apply(catalogue);
-        doc.catalogue = catalogue.tree();
         m_undo.push_back(std::move(command));
-        od->markChanged();
+        od->session().markChanged();
     }
     // The tree shows the name as stored (trimmed, "未命名" for nothing).
     m_applying = true;
     if (QStandardItem* item = m_window.catalogue()->itemFromIndex(m_window.catalogue()->indexOfEntry(index))) {
-        item->setText(fromGbk(doc.catalogue.name(static_cast<size_t>(index))));
+        item->setText(fromGbk(catalogue.name(static_cast<size_t>(index))));
         item->setEditable(false);
     }
     m_applying = false;
@@ -421,7 +417,7 @@ bool CatalogueEditor::remove(bool askFirst) {
                                   QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return false;
     const int current = m_window.currentEntry();
-    const size_t last = od->document().catalogue.subtreeEnd(static_cast<size_t>(index));
+    const size_t last = od->session().catalogue().tree().subtreeEnd(static_cast<size_t>(index));
     const bool currentGoes = current >= index && static_cast<size_t>(current) < last;
     if (!currentGoes && m_hooks.leaveChangedPage && !m_hooks.leaveChangedPage()) return false;
     const bool done = run([&] { return std::make_unique<DeleteEntryCommand>(static_cast<size_t>(index)); }, true);
@@ -463,16 +459,16 @@ bool CatalogueEditor::copySubtree() {
     if (!od || od->entryCount() == 0) return false;
     const int sel = selected();
     if (sel < 0) return false;
-    const Document& doc = od->document();
+    const Catalogue& catalogue = od->session().catalogue();
     const size_t a = static_cast<size_t>(sel);
-    const size_t end = doc.catalogue.subtreeEnd(a);
-    const int rootDepth = doc.catalogue.depth(a);
+    const size_t end = catalogue.tree().subtreeEnd(a);
+    const int rootDepth = catalogue.tree().depth(a);
     CatalogueBlock block;
     for (size_t i = a; i < end; ++i) {
-        CatalogueNode node = doc.catalogue.node(i);
+        CatalogueNode node = catalogue.tree().node(i);
         node.depth -= rootDepth;
         block.nodes.push_back(std::move(node));
-        block.records.push_back(doc.entries[i]);
+        block.records.push_back(catalogue.entry(i));
     }
     m_buffer = std::move(block);
     return true;
@@ -501,20 +497,15 @@ bool CatalogueEditor::undo() {
     OpenDocument* od = m_window.document();
     if (m_undo.empty() || !od || !editable()) return false;
     if (m_hooks.leaveChangedPage && !m_hooks.leaveChangedPage()) return false;
-    Document& doc = od->document();
     std::unique_ptr<CatalogueCommand> command = std::move(m_undo.back());
     m_undo.pop_back();
     try {
-        Catalogue catalogue(doc.catalogue, std::vector<CatalogueEntry>(doc.entries.begin(),
-                                                                     doc.entries.begin() + doc.catalogue.size()));
-        command->revert(catalogue);
-        doc.catalogue = catalogue.tree();
-        doc.entries = catalogue.entries();
+        command->revert(od->session().catalogue());
     } catch (const std::exception& e) {
         m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
         return false;
     }
-    od->markChanged();
+    od->session().markChanged();
     const int current = std::min(std::max(m_window.currentEntry(), 0), od->entryCount() - 1);
     m_applying = true;
     m_window.reloadCatalogue(current, true);
@@ -551,7 +542,7 @@ void CatalogueEditor::openProperties() {
 }
 
 void CatalogueEditor::entryFieldsChanged(int) {
-    if (OpenDocument* od = m_window.document()) od->markChanged();
+    if (OpenDocument* od = m_window.document()) od->session().markChanged();
     applyIcons();
 }
 

@@ -273,7 +273,7 @@ bool PageEditor::savePage(int index) {
         return false;
     }
     m_window.richEdit()->document()->setModified(false);
-    doc->markChanged();
+    doc->session().markChanged();
     return true;
 }
 
@@ -283,7 +283,7 @@ void PageEditor::commitPage() {
     const int index = currentIndex();
     if (index < 0) return;
     if (m_window.currentPageWidget() != m_window.richEdit() &&
-        doc->document().entries[static_cast<size_t>(index)].pageKind != 0) {
+        doc->session().catalogue().entry(static_cast<size_t>(index)).pageKind != 0) {
         m_window.richEdit()->document()->setModified(false);
         return;
     }
@@ -439,12 +439,12 @@ void PageEditor::setWordWrap(bool on) {
     OpenDocument* doc = m_window.document();
     const int index = currentIndex();
     if (!doc || doc->readOnly() || index < 0 || index >= doc->entryCount()) return;
-    CatalogueEntry& e = doc->document().entries[static_cast<size_t>(index)];
+    CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
     if (e.pageKind != 0) return;
     const auto flags = static_cast<uint8_t>(displayFlagsWithWordWrap(e.displayFlags, on));
     if (flags != e.displayFlags) {
         e.displayFlags = flags;
-        doc->markChanged();
+        doc->session().markChanged();
     }
 }
 

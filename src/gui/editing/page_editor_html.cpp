@@ -79,7 +79,7 @@ bool PageEditor::htmlEditable(bool designModeKinds, const QString& refusal) {
         m_prompts.showNotice(kNotice, refusal);
         return false;
     }
-    const CatalogueEntry& e = doc->document().entries[static_cast<size_t>(index)];
+    const CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
     const bool kindOk = e.pageKind == 10 || e.pageKind == 11 || e.pageKind == 12 || e.pageLength == 0 ||
                         (designModeKinds && (e.pageKind == 14 || e.pageKind == 15 || e.pageKind == 16));
     if (!kindOk) {
@@ -135,7 +135,7 @@ bool PageEditor::storeHtmlFile(const QString& file) {
         m_prompts.showNotice(kNotice, QStringLiteral("保存网页出错: ") + QString::fromUtf8(e.what()));
         return false;
     }
-    doc->markChanged();
+    doc->session().markChanged();
     return true;
 }
 
@@ -228,7 +228,7 @@ void PageEditor::outsideEditor() {
     OpenDocument* doc = m_window.document();
     const int index = currentIndex();
     const QString file = m_window.browser()->currentFile();
-    if (!doc || index < 0 || doc->document().entries[static_cast<size_t>(index)].pageKind != 10 ||
+    if (!doc || index < 0 || doc->session().catalogue().entry(static_cast<size_t>(index)).pageKind != 10 ||
         !QFileInfo::exists(file)) {
         m_prompts.showNotice(kNotice, QStringLiteral("打开的是网页文档才可操作!"));
         return;

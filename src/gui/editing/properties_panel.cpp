@@ -90,7 +90,7 @@ void PropertiesPanel::open() {
     OpenDocument* doc = m_window.document();
     m_entry = m_window.currentEntry();
     if (!doc || m_entry < 0 || m_entry >= doc->entryCount()) return;
-    const CatalogueEntry& e = doc->document().entries[static_cast<size_t>(m_entry)];
+    const CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(m_entry));
     m_musicFile->clear();
     m_newWindow->setChecked(false);
     m_newWindow->setEnabled(e.pageKind == 11 || e.pageKind == 12);
@@ -114,7 +114,7 @@ void PropertiesPanel::close() {
 void PropertiesPanel::confirm() {
     OpenDocument* doc = m_window.document();
     if (doc && m_entry >= 0 && m_entry < doc->entryCount()) {
-        CatalogueEntry& e = doc->document().entries[static_cast<size_t>(m_entry)];
+        CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(m_entry));
         if (m_newWindow->isChecked()) e.linkOffset = -1;
         e.noCopy = m_noCopy->isChecked() ? 1 : 0;
         const int field = qBound(0, m_iconField->text().toInt(), 10);

@@ -351,10 +351,10 @@ TEST_F(MainWindowTest, SaveSaveAsAndReopen) {
 
     // A renamed entry, saved in place with the backup setting on.
     m_window->settings().setBackupOnSave(true);
-    m_window->document()->document().catalogue.setName(Blank, utf8ToGbk("改名的空白页"));
-    m_window->document()->markChanged();
+    m_window->document()->session().catalogue().setName(Blank, utf8ToGbk("改名的空白页"));
+    m_window->document()->session().markChanged();
     ASSERT_TRUE(m_window->save()) << m_prompts.notices.join('|').toStdString();
-    EXPECT_EQ(m_window->document()->state(), ChangeState::NamedUnchanged);
+    EXPECT_EQ(m_window->document()->session().changeState(), ChangeState::NamedUnchanged);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tavlo文书-") + m_docPath);
     const QString backup = m_docPath.left(m_docPath.size() - 4) + QStringLiteral("#.bak");
     EXPECT_EQ(readFile(fspath(backup)), before);
@@ -393,7 +393,7 @@ TEST_F(MainWindowTest, SaveSaveAsAndReopen) {
 
 TEST_F(MainWindowTest, ReadOnlyTargetLeadsToSaveAs) {
     openFixture();
-    m_window->document()->markChanged();
+    m_window->document()->session().markChanged();
     const Bytes before = readFile(fspath(m_docPath));
     fs::permissions(fspath(m_docPath), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
@@ -421,12 +421,12 @@ TEST_F(MainWindowTest, FailedSaveIsReportedAndSaveRefusesUntilSaveAs) {
     m_window->show();
     openFixture();
     const Bytes before = readFile(fspath(m_docPath));
-    m_window->document()->markChanged();
+    m_window->document()->session().markChanged();
     EXPECT_FALSE(m_window->save());
     ASSERT_FALSE(m_prompts.notices.isEmpty());
     EXPECT_TRUE(m_prompts.notices.last().startsWith(QStringLiteral("异常A27，请与软件作者联系!E-mail:")));
     EXPECT_TRUE(m_prompts.notices.last().endsWith(QStringLiteral("disk full")));
-    EXPECT_TRUE(m_window->document()->isChanged());
+    EXPECT_TRUE(m_window->document()->session().isChanged());
     EXPECT_EQ(readFile(fspath(m_docPath)), before);
     EXPECT_FALSE(m_window->save());
     EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("数据出错不能进保存，请用另存为一文件!"));
@@ -436,8 +436,8 @@ TEST_F(MainWindowTest, FailedSaveIsReportedAndSaveRefusesUntilSaveAs) {
 
 TEST_F(MainWindowTest, CloseAsksAndYesSaves) {
     openFixture();
-    m_window->document()->document().catalogue.setName(Text, utf8ToGbk("新名字"));
-    m_window->document()->markChanged();
+    m_window->document()->session().catalogue().setName(Text, utf8ToGbk("新名字"));
+    m_window->document()->session().markChanged();
     // Cancel keeps the window; Yes saves and closes.
     m_prompts.answers = {QMessageBox::Cancel};
     EXPECT_FALSE(m_window->close());
@@ -453,13 +453,13 @@ TEST_F(MainWindowTest, CloseAsksAndYesSaves) {
 
 TEST_F(MainWindowTest, LeavingAChangedDocument) {
     openFixture();
-    m_window->document()->markChanged();
+    m_window->document()->session().markChanged();
     // Open asks; Cancel leaves the current document as it was.
     m_prompts.answers = {QMessageBox::Cancel};
     m_window->openFile(m_docPath);
     EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("文件已修改，是否保存?"));
     EXPECT_FALSE(m_window->isLoading());
-    EXPECT_TRUE(m_window->document()->isChanged());
+    EXPECT_TRUE(m_window->document()->session().isChanged());
     // New asks with the path; No drops the changes.
     m_prompts.answers = {QMessageBox::No};
     m_window->newDocument();

@@ -96,8 +96,8 @@ protected:
         m_window.reset();
     }
 
-    Document& doc() { return m_window->document()->document(); }
-    QString name(int i) { return fromGbk(doc().catalogue.name(static_cast<size_t>(i))); }
+    Catalogue& cat() { return m_window->document()->session().catalogue(); }
+    QString name(int i) { return fromGbk(cat().tree().name(static_cast<size_t>(i))); }
     QString pageText(int i) {
         const PageData page = m_window->document()->fetchPage(i);
         return QString::fromStdString(parseRtf(page.bytes.toStdString()).plainText()).trimmed();
@@ -109,12 +109,12 @@ protected:
     }
     // Record i belongs to node i: the tree, the model and every text page agree.
     void expectAligned() {
-        ASSERT_EQ(doc().entries.size(), doc().catalogue.size());
-        ASSERT_EQ(m_window->catalogue()->entryCount(), static_cast<int>(doc().catalogue.size()));
-        for (int i = 0; i < static_cast<int>(doc().catalogue.size()); ++i) {
+        ASSERT_EQ(cat().entries().size(), cat().tree().size());
+        ASSERT_EQ(m_window->catalogue()->entryCount(), static_cast<int>(cat().tree().size()));
+        for (int i = 0; i < static_cast<int>(cat().tree().size()); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(m_window->catalogue()->name(i), name(i));
-            const CatalogueEntry& e = doc().entries[static_cast<size_t>(i)];
+            const CatalogueEntry& e = cat().entries()[static_cast<size_t>(i)];
             if (e.pageKind != 0 || e.pageLength == 0) continue;
             // New entries start blank; every other page names its own entry.
             const QString text = pageText(i);
@@ -123,8 +123,8 @@ protected:
     }
     QStringList shape() {
         QStringList out;
-        for (size_t i = 0; i < doc().catalogue.size(); ++i)
-            out << QString(doc().catalogue.depth(i), QLatin1Char('.')) + fromGbk(doc().catalogue.name(i));
+        for (size_t i = 0; i < cat().tree().size(); ++i)
+            out << QString(cat().tree().depth(i), QLatin1Char('.')) + fromGbk(cat().tree().name(i));
         return out;
     }
 
@@ -146,7 +146,7 @@ TEST_F(EditingTest, AddRenameDeleteKeepEveryPageWithItsEntry) {
     EXPECT_EQ(m_window->currentEntry(), 3);
     ASSERT_TRUE(ed.rename(3, QStringLiteral("  新节  ")));
     EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", ".甲二", ".新节", "乙章", "丙章", "网页"}));
-    EXPECT_EQ(m_window->document()->state(), ChangeState::NamedChanged);
+    EXPECT_EQ(m_window->document()->session().changeState(), ChangeState::NamedChanged);
     expectAligned();
 
     select(4);
@@ -154,14 +154,14 @@ TEST_F(EditingTest, AddRenameDeleteKeepEveryPageWithItsEntry) {
     ASSERT_TRUE(ed.add(AddMode::Before));  // before the new child
     EXPECT_EQ(shape(), (QStringList{"甲章", ".甲一", ".甲二", ".新节", "乙章", ".未命名", ".未命名", "丙章", "网页"}));
     // A parent with children shows the folder, a leaf its page icon.
-    EXPECT_EQ(Catalogue(doc().catalogue, doc().entries).treeinitb1(4), 1);
+    EXPECT_EQ(cat().treeinitb1(4), 1);
     expectAligned();
 
     // Deleting asks first; Cancel keeps everything.
     select(0);
     m_prompts.answers = {QMessageBox::Cancel};
     EXPECT_FALSE(ed.remove(true));
-    EXPECT_EQ(doc().catalogue.size(), 9u);
+    EXPECT_EQ(cat().tree().size(), 9u);
     m_prompts.answers = {QMessageBox::Ok};
     ASSERT_TRUE(ed.remove(true));
     EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("是否删除当前目录及子目录??"));
@@ -171,7 +171,7 @@ TEST_F(EditingTest, AddRenameDeleteKeepEveryPageWithItsEntry) {
 
     // Undo brings the sub-tree back with its pages.
     ASSERT_TRUE(ed.undo());
-    EXPECT_EQ(doc().catalogue.size(), 9u);
+    EXPECT_EQ(cat().tree().size(), 9u);
     expectAligned();
 }
 
@@ -197,7 +197,7 @@ TEST_F(EditingTest, ToolbarMovesSortCopyAndPaste) {
     select(3);
     ASSERT_TRUE(ed.sort(SortOrder::Descending));
     std::vector<std::string> top;
-    for (size_t i : doc().catalogue.children(std::nullopt)) top.push_back(doc().catalogue.name(i));
+    for (size_t i : cat().tree().children(std::nullopt)) top.push_back(cat().tree().name(i));
     EXPECT_TRUE(std::is_sorted(top.rbegin(), top.rend()));
     EXPECT_EQ(name(m_window->currentEntry()), QStringLiteral("乙章"));
     expectAligned();
@@ -210,7 +210,7 @@ TEST_F(EditingTest, ToolbarMovesSortCopyAndPaste) {
     select(bing);
     ASSERT_TRUE(ed.pasteSubtree());
     EXPECT_FALSE(ed.pasteSubtree());
-    EXPECT_EQ(doc().catalogue.size(), 9u);
+    EXPECT_EQ(cat().tree().size(), 9u);
     EXPECT_EQ(name(bing), QStringLiteral("甲章"));
     EXPECT_EQ(name(bing + 1), QStringLiteral("甲一"));
     EXPECT_EQ(name(bing + 3), QStringLiteral("丙章"));
@@ -308,7 +308,7 @@ TEST_F(EditingTest, FormattedTextWithPictureIsStoredAndReadBack) {
     select(3);
     ASSERT_FALSE(m_prompts.questions.isEmpty());
     EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("目录:\"甲章\"的内容已修改，是否保存?"));
-    EXPECT_EQ(doc().entries[0].source, 1);
+    EXPECT_EQ(cat().entries()[0].source, 1);
 
     const PageData page = m_window->document()->fetchPage(0);
     const RichDocument rich = parseRtf(page.bytes.toStdString());
@@ -360,12 +360,12 @@ TEST_F(EditingTest, CancelKeepsTheEditedPageAndCommitStoresIt) {
 TEST_F(EditingTest, WordWrapIsRecordedAndTogglingTwiceRestoresIt) {
     select(0);
     QAction* wrap = m_window->actions().action(QString::fromLatin1(act::WordWrap));
-    const uint8_t before = doc().entries[0].displayFlags;
+    const uint8_t before = cat().entries()[0].displayFlags;
     wrap->trigger();  // off
-    EXPECT_GE(doc().entries[0].displayFlags, 10);
+    EXPECT_GE(cat().entries()[0].displayFlags, 10);
     EXPECT_EQ(m_window->richEdit()->lineWrapMode(), QTextEdit::NoWrap);
     wrap->trigger();  // on
-    EXPECT_EQ(doc().entries[0].displayFlags, before);
+    EXPECT_EQ(cat().entries()[0].displayFlags, before);
 }
 
 TEST_F(EditingTest, PropertiesPanelSetsIconAndNoCopy) {
@@ -381,9 +381,9 @@ TEST_F(EditingTest, PropertiesPanelSetsIconAndNoCopy) {
     panel->confirm();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(m_window->centralWidget()->isEnabled());
-    EXPECT_EQ(doc().entries[3].iconIndex, 7);
-    EXPECT_EQ(doc().entries[3].noCopy, 1);
-    EXPECT_EQ(Catalogue(doc().catalogue, doc().entries).treeinitb1(3), 7);
+    EXPECT_EQ(cat().entries()[3].iconIndex, 7);
+    EXPECT_EQ(cat().entries()[3].noCopy, 1);
+    EXPECT_EQ(cat().treeinitb1(3), 7);
 }
 
 TEST_F(EditingTest, TreeIconsAreDrawnForEveryImageNumber) {
@@ -427,8 +427,8 @@ TEST_F(EditingTest, HtmlPageEditedInDesignModeAndAsSource) {
                      QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<p>设计模式新增</p>')"));
     pe.toggleDesignMode();
     EXPECT_FALSE(pe.designMode());
-    EXPECT_EQ(doc().entries[kWeb].pageKind, 10);
-    EXPECT_EQ(doc().entries[kWeb].source, 1);
+    EXPECT_EQ(cat().entries()[kWeb].pageKind, 10);
+    EXPECT_EQ(cat().entries()[kWeb].source, 1);
     EXPECT_TRUE(storedHtml(*m_window, kWeb, m_root.filePath(QStringLiteral("u1"))).contains(QStringLiteral("设计模式新增")));
 
     // As source: the memo's text replaces the page.
