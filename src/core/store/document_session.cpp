@@ -177,7 +177,7 @@ const ItemReader& DocumentSession::reader() const {
     m_view.bases = m_doc.bases;
     m_view.version = m_doc.version;
     m_view.entries = m_catalogue.entries();
-    m_reader = std::make_unique<ItemReader>(m_view, DataSources{m_scratch, {}});
+    m_reader = std::make_unique<ItemReader>(m_view, DataSources{m_scratch, m_upgrades});
     return *m_reader;
 }
 

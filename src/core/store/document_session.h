@@ -191,6 +191,11 @@ public:
     void clearWebFolder();
     bool hasWebFolder() const { return !m_webFolderSection.empty(); }
 
+    // Entries merged from upgrade files (`source` n + 1) read upgrade file n:
+    // [0] is upgrade file 1. They live in memory only.
+    void setUpgradeSources(std::vector<UpgradeSource> sources) { m_upgrades = std::move(sources); }
+    const std::vector<UpgradeSource>& upgradeSources() const { return m_upgrades; }
+
     // --- reading any entry's items, wherever they lie ---
     // An ItemReader over the current records (valid until the next call that
     // changes the records or the session).
@@ -262,6 +267,7 @@ private:
     std::function<void(int)> m_faultHook;
     std::string m_lastError;
     Bytes m_webFolderSection;  // the packed web folder as read (kept on save)
+    std::vector<UpgradeSource> m_upgrades;
     mutable Document m_view;   // small copy for reader(): bases, path, records
     mutable std::unique_ptr<ItemReader> m_reader;
 };

@@ -89,6 +89,7 @@ const Row kRows[] = {
     {"文书助手(&G) ", "tools.clearTraces", "踏网无痕(&H)", "", false},
     {"文书助手(&G) ", "tools.webSearch", "网际搜索(&S)", "", false},
     {"文书助手(&G) ", "tools.icon", "更换文书图标(&G)", "", false},
+    {"文书助手(&G) ", "N55", "设置当前程序为默认调用程序", "", false},
 
     {"使用帮助(&H)", "help.help", "使用帮助(&H)", "F1", false},
     {"使用帮助(&H)", "help.about", "软件信息(&I)", "", false},

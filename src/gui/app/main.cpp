@@ -7,9 +7,12 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "app_shell.h"
 #include "common/file_io.h"
+#include "floating_window.h"
 #include "instance_channel.h"
 #include "open_document.h"
+#include "package/program_start.h"
 #include "platform_services.h"
 #include "reader_start.h"
 #include "tform1.h"
@@ -35,17 +38,30 @@ int main(int argc, char** argv) {
 
     const std::string className =
         tavlo::windowClassName(QCoreApplication::applicationFilePath().toStdString(), joined);
+    // A command line naming "使用帮助" and a document is looked up by the
+    // running window's caption "使用帮助" instead of by its class name.
+    const QString helpCaption = QStringLiteral("使用帮助");
+    const QString joinedText = QString::fromStdString(joined);
+    const bool byCaption =
+        joinedText.contains(helpCaption) && joinedText.contains(QLatin1String(".tdk"), Qt::CaseInsensitive);
+    std::error_code dirError;
+    std::filesystem::create_directories(paths.runtimeDir, dirError);
+    const QString runtime = QString::fromStdString(tavlo::pathToUtf8(paths.runtimeDir));
+    const QString captionSocket =
+        tavlo::InstanceChannel::socketPath(runtime, std::string("caption:") + helpCaption.toStdString());
     tavlo::InstanceChannel channel;
-    QString socket;
-    if (!className.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(paths.runtimeDir, ec);
-        socket = tavlo::InstanceChannel::socketPath(QString::fromStdString(tavlo::pathToUtf8(paths.runtimeDir)),
-                                                    className);
+    tavlo::InstanceChannel captionChannel;
+    if (byCaption) {
+        if (tavlo::InstanceChannel::handOver(captionSocket, QString::fromStdString(command.entryTitle))) return 0;
+    } else if (!className.empty()) {
+        const QString socket = tavlo::InstanceChannel::socketPath(runtime, className);
         if (tavlo::InstanceChannel::handOver(socket, QString::fromStdString(command.entryTitle))) return 0;
         channel.listen(socket);
     }
 
+    // The floating window comes first: it is the application's main form and
+    // stays hidden unless the document wants it.
+    tavlo::FloatingWindow floating;
     tavlo::DesktopServices services = tavlo::DesktopServices::real(&app);
     auto saver = tavlo::makeCoreDocumentSaver();
     tavlo::TForm1 window(paths, {services.prompts.get(), services.shell.get(), services.office.get(),
@@ -53,12 +69,30 @@ int main(int argc, char** argv) {
 #ifdef TAVLO_HAVE_EDITING
     tavlo::installEditing(window, *services.prompts, *services.shell);
 #endif
-    QObject::connect(&channel, &tavlo::InstanceChannel::handedOver, &window, [&window](const QString& title) {
+    tavlo::AppShell shell(window, floating, QCoreApplication::applicationFilePath());
+    const auto handedOver = [&window](const QString& title) {
         window.showNormal();
         window.raise();
         window.activateWindow();
         if (!title.isEmpty()) window.selectEntryByName(title);
+    };
+    QObject::connect(&channel, &tavlo::InstanceChannel::handedOver, &window, handedOver);
+    QObject::connect(&captionChannel, &tavlo::InstanceChannel::handedOver, &window, handedOver);
+    QObject::connect(&window, &QWidget::windowTitleChanged, &window, [&](const QString& title) {
+        if (title == helpCaption && captionChannel.serverName().isEmpty()) captionChannel.listen(captionSocket);
     });
+    // Closing the main window ends the run; the tile goes with it.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &floating, &QWidget::close);
+    {
+        using tavlo::ProgramStart;
+        const ProgramStart start =
+            command.kind == tavlo::StartKind::Document
+                ? ProgramStart::Editor
+                : tavlo::chooseProgramStart(command.kind, tavlo::pathFromUtf8(QCoreApplication::applicationFilePath().toStdString()));
+        shell.start(command.kind == tavlo::StartKind::Document ? tavlo::ShellStart::Document
+                    : start == ProgramStart::Editor            ? tavlo::ShellStart::Editor
+                                                               : tavlo::ShellStart::OwnDocument);
+    }
 
     if (command.kind == tavlo::StartKind::Document) {
         const QString path = QString::fromStdString(command.documentPath).trimmed();
@@ -69,7 +103,7 @@ int main(int argc, char** argv) {
         const QString title = QString::fromStdString(command.entryTitle);
         if (!title.isEmpty()) {
             QObject::connect(&window, &tavlo::TForm1::documentOpened, &window,
-                             [&window, title] { window.selectEntryByName(title); });
+                             [&window, title] { window.selectEntryByName(title); }, Qt::SingleShotConnection);
         }
         window.openFile(path);
     }

@@ -57,7 +57,11 @@ std::optional<int> runStartProbe(int argc, char** argv, bool readerBuild) {
 }
 
 bool startFromOwnFile(TForm1& window, const CommandLine& command, const QString& programPath, bool readerBuild) {
-    if (readerBuild) hideEditing(window);
+    if (readerBuild) {
+        hideEditing(window);
+        // Opening a document shows the commands it allows; not these.
+        QObject::connect(&window, &TForm1::documentOpened, &window, [&window] { hideEditing(window); });
+    }
     const fs::path program = pathFromUtf8(programPath.toStdString());
     switch (chooseProgramStart(command.kind, program)) {
         case ProgramStart::Reader:

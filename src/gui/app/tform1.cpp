@@ -258,25 +258,13 @@ void TForm1::wireActions() {
 
 // ---- opening ----
 
-bool TForm1::hasUnsavedChanges() const {
-    // An edited text page counts; pages of other kinds never hold unsaved text.
-    const bool pageEdited = m_pageStack->currentWidget() == m_richEdit && !m_richEdit->isReadOnly() &&
-                            m_richEdit->document()->isModified();
-    return m_document && (m_document->session().isChanged() || pageEdited);
-}
-
-bool TForm1::leaveDocument(const QString& question) {
-    if (!m_document || m_document->entryCount() == 0 || !hasUnsavedChanges()) return true;
-    const auto answer = m_services.prompts->ask(kNotice, question,
-                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel) return false;
-    if (answer == QMessageBox::Yes) return save();
-    return true;
-}
-
 void TForm1::openFile(const QString& path) {
     if (m_loading || m_saving) return;
     if (!leaveDocument(QStringLiteral("文件已修改，是否保存?"))) return;
+    openFileAfterLeaving(path);
+}
+
+void TForm1::openFileAfterLeaving(const QString& path) {
     OpenOptions options;
     try {
         options = detectDocument(fspath(path));
@@ -794,86 +782,12 @@ OpenDocument* TForm1::ensureDocument() {
     return m_document.get();
 }
 
-// ---- recent files ----
-
-void TForm1::rebuildRecentMenu() {
-    QMenu* menu = m_actions->submenu(QString::fromLatin1(menu::Recent));
-    if (!menu) return;
-    menu->clear();
-    const auto items = m_recent.menuItems([](const std::string& p) { return fs::exists(pathFromUtf8(p)); });
-    for (const auto& item : items) {
-        const QString path = QString::fromStdString(item.path);
-        QAction* a = menu->addAction(QString::fromStdString(item.caption));
-        connect(a, &QAction::triggered, this, [this, path] { openRecent(path); });
-    }
-    menu->menuAction()->setVisible(!items.empty());
-}
-
-void TForm1::openRecent(const QString& path) {
-    if (!QFileInfo::exists(path)) {
-        m_services.prompts->showNotice(kNotice, QStringLiteral("不存在文件 ") + path);
-        m_recent.remove(path.toStdString());
-        rebuildRecentMenu();
-        return;
-    }
-    if (path.endsWith(QLatin1String(".tdk"), Qt::CaseInsensitive))
-        openFile(path);
-    else
-        rebuildRecentMenu();
-}
-
-void TForm1::clearRecent() {
-    if (m_services.prompts->ask(kNotice, QStringLiteral("是否清空打开文书的记录?"), QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
-        return;
-    m_recent.clear();
-    try {
-        m_recent.save(m_paths.recentFilesFile());
-    } catch (const std::exception&) {
-    }
-    rebuildRecentMenu();
-}
-
 void TForm1::updateCaption() {
     if (!m_document || m_document->session().changeState() == ChangeState::UntitledUnchanged ||
         m_document->session().changeState() == ChangeState::UntitledChanged)
         setWindowTitle(kProduct + QStringLiteral("-无标题"));
     else
         setWindowTitle(kProduct + QLatin1Char('-') + m_document->path());
-}
-
-// ---- closing ----
-
-void TForm1::closeEvent(QCloseEvent* event) {
-    if (m_saving) {
-        event->ignore();
-        return;
-    }
-    if (m_document && m_document->entryCount() > 0 && hasUnsavedChanges()) {
-        QString name = QFileInfo(m_document->path()).fileName();
-        if (name.isEmpty()) name = QStringLiteral("无标题");
-        const auto answer = m_services.prompts->ask(
-            kNotice, QStringLiteral("文件\"") + name + QStringLiteral("\"已修改，是否保存?"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        // A failed save keeps the window, so nothing is lost.
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save())) {
-            event->ignore();
-            return;
-        }
-    }
-    endRun();
-    event->accept();
-}
-
-void TForm1::endRun() {
-    m_services.media->stop();
-    try {
-        m_recent.save(m_paths.recentFilesFile());
-    } catch (const std::exception&) {
-    }
-    m_extracted.removeUnused(m_workspace.root(), [](int64_t owner) { return owner != 0 && processAlive(owner); });
-    Journal journal(m_paths.journalFile());
-    m_workspace.endRun(journal);
 }
 
 }  // namespace tavlo

@@ -104,6 +104,9 @@ public:
 
 Q_SIGNALS:
     void documentOpened();
+    // The open document is about to be left (closing, opening another,
+    // "新建(&N)"), before any save question.
+    void leavingDocument();
     void pageShown(int index);
 
 protected:
@@ -113,7 +116,11 @@ private:
     void buildWindow();
     void wireActions();
     // Leaving a changed document before open or new; false = cancelled.
-    bool leaveDocument(const QString& question);
+    bool leaveDocument(const QString& question,
+                       QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No |
+                                                              QMessageBox::Cancel);
+    // Opening once the current document was left.
+    void openFileAfterLeaving(const QString& path);
     // The document, or the text page shown, holds changes not yet saved.
     bool hasUnsavedChanges() const;
     void startLoading(const QString& path, const OpenOptions& options);

@@ -1,0 +1,115 @@
+#include "app_shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "document/version.h"
+#include "help_request.h"
+#include "tform1.h"
+#include "upgrade/upgrade_session.h"
+
+namespace tavlo {
+
+AppShell::AppShell(TForm1& window, FloatingWindow& floating, const QString& programPath)
+    : QObject(&window), m_window(window), m_floating(floating), m_programPath(programPath) {
+    m_decor = new WindowDecor(window);
+    m_bookmarks = new BookmarkKeeper(window, programPath);
+    m_floating.setMainWindow(&window);
+    // The tile never keeps the program running: closing the main window ends it.
+    m_floating.setAttribute(Qt::WA_QuitOnClose, false);
+    connect(&window, &TForm1::documentOpened, this, &AppShell::documentOpened);
+    connect(&window, &TForm1::leavingDocument, m_bookmarks, &BookmarkKeeper::leaving);
+    connect(&m_floating, &FloatingWindow::helpRequested, this, &AppShell::help);
+
+    if (QAction* a = window.actions().action(QStringLiteral("help.help"))) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this] { help({}); });
+    }
+    if (QAction* a = window.actions().action(QStringLiteral("help.about"))) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [this] {
+            QMessageBox::about(
+                &m_window, QStringLiteral("软件信息"),
+                QStringLiteral("Tavlo文书软件 ") + QString::fromStdString(std::string(kProgramVersion)));
+        });
+    }
+}
+
+void AppShell::start(ShellStart kind) {
+    m_kind = kind;
+    const SettingsRecord& settings = m_window.settings();
+    m_decor->applySettings(settings);
+    m_floating.setTile(QString::fromStdString(gbkToUtf8(settings.floatingWindowText())),
+                       QString::fromStdString(gbkToUtf8(settings.floatingWindowPicture())));
+    // Only the plain editor offers itself as the program for documents.
+    if (QAction* n55 = m_window.actions().action(QStringLiteral("N55")))
+        n55->setVisible(kind == ShellStart::Editor);
+    if (kind == ShellStart::Editor) {
+        // The empty editor wears the settings' pictures; a document start
+        // waits for the document's opening mode.
+        m_decor->applyProgramPictures(m_window.workspace());
+        m_floating.showTile();
+    }
+}
+
+void AppShell::documentOpened() {
+    OpenDocument* open = m_window.document();
+    if (!open) return;
+    const Document& doc = open->document();
+    const bool first = m_firstDocument;
+    m_firstDocument = false;
+    if (first && m_kind == ShellStart::Document && doc.openingMode != OpeningMode::Browse)
+        m_decor->applyProgramPictures(m_window.workspace());
+    m_decor->applyDocument(*open);
+    mergeUpgrades(*open);
+    m_bookmarks->opened();
+    // Opening shows every command the document allows; "N55" stays the
+    // plain editor's.
+    if (QAction* n55 = m_window.actions().action(QStringLiteral("N55")))
+        n55->setVisible(m_kind == ShellStart::Editor);
+
+    const std::string title = doc.title();
+    if (versionNewer(doc.version, "3.2") && !title.empty())
+        m_floating.setTile(QString::fromStdString(gbkToUtf8(title)));
+    m_floating.setDocumentPath(open->path());
+    bool showTile = false;
+    if (doc.openingMode == OpeningMode::Normal)
+        showTile = !doc.extension.noFloatingWindowInNormalMode();
+    else
+        showTile = versionNewer(doc.version, "4.9.2") && doc.header.floatingWindowWhenReadOnly();
+    if (showTile)
+        m_floating.showTile();
+    else if (!m_floating.isTileHidden())
+        m_floating.hide();
+}
+
+void AppShell::mergeUpgrades(OpenDocument& open) {
+    // getsjdata: upgrade files lie beside the running program, wherever the
+    // document came from.
+    SessionUpgrade merged;
+    try {
+        merged = mergeUpgradeFiles(open.session(),
+                                   pathFromUtf8(QFileInfo(m_programPath).absolutePath().toStdString()));
+    } catch (const std::exception&) {
+        return;  // an unreadable folder merges nothing
+    }
+    if (merged.addedEntries == 0) return;
+    m_window.reloadCatalogue(m_window.currentEntry() < 0 ? 0 : m_window.currentEntry(), false);
+    if (merged.caption) {
+        m_window.setWindowTitle(QString::fromStdString(gbkToUtf8(merged.caption->first)));
+        m_window.statusBar()->showMessage(QString::fromStdString(gbkToUtf8(merged.caption->second)));
+    }
+}
+
+bool AppShell::help(const QString& topic) {
+    const PlatformPaths& paths = m_window.paths();
+    return requestHelp(helpLaunch(m_programPath, QString::fromStdString(pathToUtf8(paths.systemDir)),
+                                  QString::fromStdString(pathToUtf8(m_window.workspace().root())), topic));
+}
+
+}  // namespace tavlo

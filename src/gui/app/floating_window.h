@@ -1,0 +1,73 @@
+#pragma once
+// TForm7: the small always-on-top tile at the top right of the screen. It is
+// the application's hidden main form: closing it ends the run. A double click
+// brings the main window forward.
+
+#include <QLabel>
+#include <QMenu>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace tavlo {
+
+// How the tile shows its text (xfcwz): the lines and the tile width.
+struct FloatingTileText {
+    QStringList lines;  // one or two
+    int tileWidth = 67;
+};
+// An empty text shows the product word; over 10 GBK bytes it takes two lines
+// cut at an even byte count, so a Chinese character is never split.
+FloatingTileText floatingTileText(const QString& text);
+
+class FloatingWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTileHeight = 56;
+
+    explicit FloatingWindow(QWidget* parent = nullptr);
+
+    // The window it brings forward.
+    void setMainWindow(QWidget* window) { m_main = window; }
+    // xfcwz: the tile's text and, when the file exists, its picture.
+    void setTile(const QString& text, const QString& picturePath = {});
+    // The tooltip: the current document's path.
+    void setDocumentPath(const QString& path) { m_tile->setToolTip(path); }
+
+    // showform7 / hideform7.
+    void showTile();
+    void hideTile();
+    bool isTileHidden() const { return m_hidden; }
+    QString tileText() const;
+    QMenu* menu() const { return m_menu; }
+
+    // Brings the main window forward (the double click).
+    void raiseMainWindow();
+
+Q_SIGNALS:
+    void helpRequested(const QString& topic);
+    // Closing the tile ends the run: the owner removes the run's files.
+    void closing();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* m_tile = nullptr;
+    QLabel* m_picture = nullptr;
+    QLabel* m_oneLine = nullptr;
+    QLabel* m_twoLines = nullptr;
+    QMenu* m_menu = nullptr;
+    QPointer<QWidget> m_main;
+    QPoint m_dragOffset;
+    bool m_hidden = true;
+    int m_tileWidth = 67;
+};
+
+}  // namespace tavlo
