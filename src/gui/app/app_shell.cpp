@@ -10,6 +10,7 @@
 #include "common/gbk.h"
 #include "document/version.h"
 #include "help_request.h"
+#include "reader_options.h"
 #include "tform1.h"
 #include "upgrade/upgrade_session.h"
 
@@ -46,6 +47,18 @@ void AppShell::start(ShellStart kind) {
     m_decor->applySettings(settings);
     m_floating.setTile(QString::fromStdString(gbkToUtf8(settings.floatingWindowText())),
                        QString::fromStdString(gbkToUtf8(settings.floatingWindowPicture())));
+    // A help-slot name in the workspace is never a document of its own.
+    std::error_code ec;
+    fs::remove(m_window.workspace().root() / pathFromUtf8("Tavlo文书帮助.tdk"), ec);
+    // The help document is kept beside the lasting state for later help
+    // requests.
+    const fs::path shipped =
+        pathFromUtf8(QFileInfo(m_programPath).absolutePath().toStdString()) / "tvhelp.tdk";
+    const fs::path copy = m_window.paths().helpDocumentCopy();
+    if (!fs::exists(copy, ec) && fs::is_regular_file(shipped, ec)) {
+        fs::create_directories(copy.parent_path(), ec);
+        fs::copy_file(shipped, copy, fs::copy_options::overwrite_existing, ec);
+    }
     // Only the plain editor offers itself as the program for documents.
     if (QAction* n55 = m_window.actions().action(QStringLiteral("N55")))
         n55->setVisible(kind == ShellStart::Editor);
@@ -66,6 +79,7 @@ void AppShell::documentOpened() {
     if (first && m_kind == ShellStart::Document && doc.openingMode != OpeningMode::Browse)
         m_decor->applyProgramPictures(m_window.workspace());
     m_decor->applyDocument(*open);
+    applyReaderOptions(m_window, doc);
     mergeUpgrades(*open);
     m_bookmarks->opened();
     // Opening shows every command the document allows; "N55" stays the

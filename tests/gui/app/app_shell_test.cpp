@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QImage>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -254,6 +256,37 @@ TEST_F(AppShellTest, ReadOnlyDocumentKeepsTheTileHidden) {
     openFile(path);
     EXPECT_TRUE(m_floating->isTileHidden());
     EXPECT_FALSE(m_window->actions().action(QStringLiteral("N55"))->isVisible());
+}
+
+TEST_F(AppShellTest, ReaderOptionsOfTheDocument) {
+    test::DocumentSpec spec = threeEntries();
+    spec.caption = "作者的标题!end!作者的状态行";
+    spec.openingMode = 3;
+    Bytes file = test::buildDocument(spec);
+    const QString path = m_root.filePath(QStringLiteral("浏览.tdk"));
+    writeFile(fspath(path), file);
+    openFile(path);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("作者的标题"));
+    EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("作者的状态行"));
+    EXPECT_TRUE(m_window->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->isVisible());
+}
+
+TEST_F(AppShellTest, SwitchingFromTheRecentMenuAsksOnceWithoutCancel) {
+    const QString first = m_root.filePath(QStringLiteral("甲.tdk"));
+    const QString second = m_root.filePath(QStringLiteral("乙.tdk"));
+    writeFile(fspath(first), test::buildDocument(threeEntries()));
+    writeFile(fspath(second), test::buildDocument(threeEntries()));
+    openFile(second);
+    openFile(first);
+    m_window->document()->session().markChanged();
+    QAction* entry = nullptr;
+    for (QAction* a : m_window->actions().submenu(QString::fromLatin1(menu::Recent))->actions())
+        if (a->text().contains(QStringLiteral("乙.tdk"))) entry = a;
+    ASSERT_NE(entry, nullptr);
+    m_prompts.answers = {QMessageBox::No};
+    waitOpened([&] { entry->trigger(); });
+    EXPECT_EQ(m_prompts.questions, QStringList{QStringLiteral("文件“测试文书”已修改，是否保存?")});
+    EXPECT_EQ(m_window->document()->path(), second);
 }
 
 TEST_F(AppShellTest, UpgradeFilesAfterAGapAreNotMerged) {

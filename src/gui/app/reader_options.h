@@ -1,0 +1,14 @@
+#pragma once
+// The options an author sets for readers that the window honours when a
+// document opens: the custom caption and status line, the catalogue hidden
+// on open and its width, the side tabs of a browse-mode document, the icon
+// bar and the print command.
+
+namespace tavlo {
+
+class TForm1;
+class Document;
+
+void applyReaderOptions(TForm1& window, const Document& document);
+
+}  // namespace tavlo
