@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Takes screenshots of the main window under a virtual X server: a Chinese
-# catalogue with a rich-text page, a web page, a picture page and a PDF page.
+# catalogue with a rich-text page, a web page, a picture page and a PDF page,
+# then a document with its own title-bar and catalogue pictures. The small
+# floating window shows at the top right, as it does for documents in the
+# normal opening mode.
 # The pages after the first are chosen the way a user's second start does it:
 # a later `tavlo DOC ENTRY` hands ENTRY to the running window.
 #   scripts/screenshots.sh [OUTPUT_DIR]   (default docs/screenshots)
@@ -22,6 +25,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 doc="$work/示例文书.tdk"
 "$build/bin/tavlo_demo_document" "$doc"
+decorated="$work/装饰文书.tdk"
+"$build/bin/tavlo_demo_document" "$decorated" --decorated
 
 # A home of its own, so the user's settings and recent files stay untouched.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
@@ -31,7 +36,7 @@ export QTWEBENGINE_DISABLE_SANDBOX=1 LANG=C.UTF-8
 
 cat >"$work/session.sh" <<'SESSION'
 set -euo pipefail
-tavlo=$1 doc=$2 out=$3 work=$4
+tavlo=$1 doc=$2 out=$3 work=$4 decorated=$5
 # No window manager runs: the first window is placed to fill the screen.
 "$tavlo" -qwindowgeometry 1280x1024+0+0 "$doc" "第一章 总论" >"$work/tavlo.log" 2>&1 &
 pid=$!
@@ -45,6 +50,12 @@ shot 01-rich-text 15
 "$tavlo" "$doc" "第三章 PDF文档"; shot 04-pdf 10
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
+"$tavlo" -qwindowgeometry 1280x1024+0+0 "$decorated" >>"$work/tavlo.log" 2>&1 &
+pid=$!
+shot 05-decorated 15
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
 SESSION
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh" "$root/$build/bin/tavlo" "$doc" "$out" "$work"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh" "$root/$build/bin/tavlo" "$doc" "$out" "$work" \
+  "$decorated"
 ls -1 "$out"

@@ -61,6 +61,14 @@ void setBase(QWidget* widget, const QBrush& brush) {
 
 }  // namespace
 
+std::optional<QColor> backgroundColour(int32_t stored) {
+    // Documents written without a window (tools, new documents saved before
+    // any colour was chosen) carry 0 here; black behind black text would
+    // hide every page, so 0 keeps the settings' colour.
+    if (stored == 0) return std::nullopt;
+    return windowsColour(static_cast<uint32_t>(stored));
+}
+
 std::optional<QColor> windowsColour(uint32_t value) {
     if (value & 0xFF000000u) return std::nullopt;  // a system colour code
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
@@ -223,13 +231,11 @@ void WindowDecor::applyDocument(OpenDocument& open) {
         }
     }
 
-    if (auto c = windowsColour(static_cast<uint32_t>(doc.header.pageBackgroundColour())))
-        setBase(m_window.richEdit(), *c);
-    if (auto c = windowsColour(static_cast<uint32_t>(doc.header.treeBackgroundColour()));
-        c && m_treePicture.isEmpty())
+    if (auto c = backgroundColour(doc.header.pageBackgroundColour())) setBase(m_window.richEdit(), *c);
+    if (auto c = backgroundColour(doc.header.treeBackgroundColour()); c && m_treePicture.isEmpty())
         setBase(m_window.tree(), *c);
     if (fileformat::windowColourApplied(v) && m_background.isEmpty()) {
-        if (auto c = windowsColour(static_cast<uint32_t>(doc.extension.windowBackgroundColour()))) {
+        if (auto c = backgroundColour(doc.extension.windowBackgroundColour())) {
             QPalette p = m_window.palette();
             p.setColor(QPalette::Window, *c);
             m_window.setPalette(p);

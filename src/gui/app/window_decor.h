@@ -21,6 +21,8 @@ class OpenDocument;
 
 // A Windows colour value (0x00BBGGRR); nothing for system colour codes.
 std::optional<QColor> windowsColour(uint32_t value);
+// A background colour a document stores; 0 counts as none.
+std::optional<QColor> backgroundColour(int32_t stored);
 
 // Where a title-bar picture of this natural size goes in the 35-pixel band:
 // lower pictures keep their size and are centred, higher ones are scaled to

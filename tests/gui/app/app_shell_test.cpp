@@ -96,6 +96,8 @@ TEST(WindowDecorRules, TitlePictureAndWindowPlacement) {
 
     EXPECT_EQ(windowsColour(0x00FF8040u), QColor(0x40, 0x80, 0xFF));
     EXPECT_FALSE(windowsColour(0x80000005u));  // a system colour
+    EXPECT_FALSE(backgroundColour(0));
+    EXPECT_EQ(backgroundColour(0xFFFFFF), QColor(Qt::white));
 }
 
 TEST(BookmarkRule, WhatLeavingDoes) {

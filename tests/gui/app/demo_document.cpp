@@ -1,7 +1,9 @@
 // Writes a small demonstration document with a Chinese catalogue and one
 // page of each common kind (rich text, web page with folder, picture, PDF),
 // for the screenshot script and for trying the program by hand.
-// Usage: tavlo_demo_document OUTPUT.tdk
+// Usage: tavlo_demo_document OUTPUT.tdk [--decorated]
+// --decorated adds a title-bar picture and a catalogue background picture
+// (in the document's web folder), as authors decorate their e-books.
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cstdio>
+#include <string>
 
 #include "common/file_io.h"
 #include "common/gbk.h"
@@ -19,7 +22,9 @@ using namespace tavlo;
 
 namespace {
 
-Bytes bytesOf(const QByteArray& a) { return Bytes(a.begin(), a.end()); }
+Bytes bytesOf(const QByteArray& a) {
+    return Bytes(a.begin(), a.end());
+}
 
 // RTF as a rich-edit control writes it, with a heading in bold red.
 std::string richPage(const std::string& heading, const std::string& body) {
@@ -81,11 +86,48 @@ QByteArray pdf() {
     return out;
 }
 
+// A title-bar banner, 35 pixels high.
+QByteArray banner() {
+    QImage image(220, 30, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 220, 0);
+    g.setColorAt(0, QColor(160, 30, 30));
+    g.setColorAt(1, QColor(240, 190, 90));
+    p.fillRect(image.rect(), g);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("Noto Sans CJK SC"), 13);
+    p.setFont(f);
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("示例文书 · 电子书"));
+    p.end();
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return out;
+}
+
+// A pale tile for the catalogue background.
+QByteArray paper() {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(QColor(250, 244, 226));
+    QPainter p(&image);
+    p.setPen(QColor(235, 224, 196));
+    p.drawLine(0, 63, 63, 63);
+    p.drawLine(63, 0, 63, 63);
+    p.end();
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.tdk\n", argv[0]);
+    const bool decorated = argc == 3 && std::string(argv[2]) == "--decorated";
+    if (argc != 2 && !decorated) {
+        std::fprintf(stderr, "usage: %s OUTPUT.tdk [--decorated]\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -107,7 +149,8 @@ int main(int argc, char** argv) {
                          "Tavlo文书是一个制作和阅读中文电子文书的桌面程序。\n"
                          "左边是目录，右边显示当前目录的页面：文本、网页、图片或 PDF 文档。\n"
                          "本页是一个带格式的文本页面。")));
-    add("1.1 背景", 1, 0, toBytes(richPage("1.1 背景", "电子文书把许多页面收在一个文件里，便于发布和阅读。")));
+    add("1.1 背景", 1, 0,
+        toBytes(richPage("1.1 背景", "电子文书把许多页面收在一个文件里，便于发布和阅读。")));
     const std::string html =
         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
         "<title>网页</title></head><body style=\"font-family:sans-serif\">"
@@ -115,12 +158,18 @@ int main(int argc, char** argv) {
         "<p><img src=\"photo.jpg\" width=\"320\" height=\"200\"></p>"
         "<ul><li>第一项：中文列表</li><li>第二项：链接与表格</li></ul></body></html>";
     add("1.2 网页示例", 1, 10,
-        test::packRecords({{false, "index.htm", toBytes(utf8ToGbk(html))},
-                           {false, "photo.jpg", bytesOf(picture())}}));
+        test::packRecords(
+            {{false, "index.htm", toBytes(utf8ToGbk(html))}, {false, "photo.jpg", bytesOf(picture())}}));
     add("第二章 图片", 0, 11, bytesOf(picture()));
     auto& report = add("第三章 PDF文档", 0, 4, bytesOf(pdf()));
     report.nameBlock = "202601011200001";
     add("附录 空白页", 0, 0, {});
+
+    if (decorated) {
+        spec.titleBarPicture = bytesOf(banner());
+        spec.titleBarFormat = 2;  // ".bmp"
+        spec.webFolder = {{false, "softmlimg.bmp", bytesOf(paper())}};
+    }
 
     try {
         writeFile(pathFromUtf8(argv[1]), test::buildDocument(spec));
