@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -25,6 +26,7 @@ AppShell::AppShell(TForm1& window, FloatingWindow& floating, const QString& prog
     m_floating.setAttribute(Qt::WA_QuitOnClose, false);
     connect(&window, &TForm1::documentOpened, this, &AppShell::documentOpened);
     connect(&window, &TForm1::leavingDocument, m_bookmarks, &BookmarkKeeper::leaving);
+    window.installEventFilter(this);
     connect(&m_floating, &FloatingWindow::helpRequested, this, &AppShell::help);
 
     if (QAction* a = window.actions().action(QStringLiteral("help.help"))) {
@@ -100,6 +102,20 @@ void AppShell::documentOpened() {
         m_floating.showTile();
     else if (!m_floating.isTileHidden())
         m_floating.hide();
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_window && event->type() == QEvent::WindowStateChange && m_window.isMinimized() &&
+        !m_floating.isTileHidden()) {
+        // After the state change is handled: hiding inside it would undo it.
+        QMetaObject::invokeMethod(
+            &m_window,
+            [this] {
+                if (m_window.isMinimized()) m_window.hide();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppShell::mergeUpgrades(OpenDocument& open) {

@@ -38,6 +38,11 @@ public:
     WindowDecor& decor() { return *m_decor; }
     BookmarkKeeper& bookmarks() { return *m_bookmarks; }
 
+protected:
+    // Minimising the main window hides it while the tile is there to bring
+    // it back.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void documentOpened();
     void mergeUpgrades(OpenDocument& open);

@@ -134,7 +134,8 @@ void FloatingWindow::hideTile() {
 
 void FloatingWindow::raiseMainWindow() {
     if (!m_main) return;
-    if (m_main->isMinimized()) m_main->showNormal();
+    // Minimising may have hidden it (the tile stood in for it).
+    if (m_main->isMinimized() || !m_main->isVisible()) m_main->showNormal();
     m_main->raise();
     m_main->activateWindow();
 }

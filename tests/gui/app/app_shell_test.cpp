@@ -244,6 +244,14 @@ TEST_F(AppShellTest, DocumentPicturesColoursAndFloatingWindow) {
     EXPECT_FALSE(m_floating->isTileHidden());
     EXPECT_TRUE(m_floating->isVisible());
     EXPECT_EQ(m_floating->tileText(), QStringLiteral("测试文书"));
+    // While the tile shows, a minimised main window gets out of the way and
+    // a double click on the tile brings it back.
+    m_window->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return !m_window->isVisible(); }, 3000));
+    QTest::mouseDClick(m_floating.get(), Qt::LeftButton);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+
     m_floating->hideTile();
     EXPECT_TRUE(m_floating->isTileHidden());
     EXPECT_TRUE(m_window->isVisible());
