@@ -1,0 +1,77 @@
+#include "ebook_setup.h"
+
+#include <QAction>
+#include <QToolBar>
+
+#include "icon_dialog.h"
+#include "package_panel.h"
+#include "tform1.h"
+#include "upgrade_page.h"
+
+namespace tavlo {
+
+namespace {
+
+QAction* wire(TForm1& window, const char* id) {
+    QAction* action = window.actions().action(QString::fromLatin1(id));
+    if (action) action->setEnabled(true);
+    return action;
+}
+
+}  // namespace
+
+IconDialog* EbookTools::icon() const {
+    return window ? window->findChild<IconDialog*>() : nullptr;
+}
+SettingsDialog* EbookTools::settings() const {
+    return window ? window->findChild<SettingsDialog*>() : nullptr;
+}
+
+IconDialog* showIconDialog(TForm1& window, UserPrompts& prompts) {
+    auto* dialog = window.findChild<IconDialog*>();
+    if (!dialog) dialog = new IconDialog(window, prompts);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+SettingsDialog* showSettingsDialog(TForm1& window, UserPrompts& prompts) {
+    // One dialog at a time, made afresh from the document's values.
+    if (auto* old = window.findChild<SettingsDialog*>()) {
+        old->raise();
+        return old;
+    }
+    auto* dialog = new SettingsDialog(window, prompts);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    return dialog;
+}
+
+EbookTools installEbookTools(TForm1& window, UserPrompts& prompts) {
+    EbookTools tools;
+    tools.window = &window;
+    tools.prompts = &prompts;
+    tools.panel = new PackagePanel(window, prompts);
+    PackagePanel* panel = tools.panel;
+    if (QAction* a = wire(window, "file.makeExe")) {
+        QObject::connect(a, &QAction::triggered, panel, &PackagePanel::showPanel);
+        // The toolbar button "Exe" follows the menu line (hidden with it).
+        if (auto* toolbar = window.findChild<QToolBar*>(QStringLiteral("mainToolBar"))) {
+            QAction* button = toolbar->addAction(QStringLiteral("Exe"), panel, &PackagePanel::showPanel);
+            button->setObjectName(QStringLiteral("exeButton"));
+            button->setToolTip(a->text());
+            QObject::connect(a, &QAction::changed, button,
+                             [a, button] { button->setVisible(a->isVisible()); });
+        }
+    }
+    if (QAction* a = wire(window, "tools.icon"))
+        QObject::connect(a, &QAction::triggered, &window,
+                         [&window, &prompts] { showIconDialog(window, prompts); });
+    if (QAction* a = wire(window, "settings.document"))
+        QObject::connect(a, &QAction::triggered, &window,
+                         [&window, &prompts] { showSettingsDialog(window, prompts); });
+    return tools;
+}
+
+}  // namespace tavlo

@@ -1,0 +1,31 @@
+#pragma once
+// Puts the e-book commands into the main window: "生成可执行文件(&M)" with its
+// packaging panel, "更换文书图标(&G)" and the upgrade page of "文书设置(&L)".
+
+#include "platform_services.h"
+
+namespace tavlo {
+
+class TForm1;
+class PackagePanel;
+class IconDialog;
+class SettingsDialog;
+
+// The panel lives as long as the window; the dialogs are made on first use
+// and owned by the window.
+struct EbookTools {
+    PackagePanel* panel = nullptr;
+    IconDialog* icon() const;
+    SettingsDialog* settings() const;
+
+    TForm1* window = nullptr;
+    UserPrompts* prompts = nullptr;
+};
+
+EbookTools installEbookTools(TForm1& window, UserPrompts& prompts);
+
+// The dialogs, made when first asked for (N69Click, "文书设置(&L)").
+IconDialog* showIconDialog(TForm1& window, UserPrompts& prompts);
+SettingsDialog* showSettingsDialog(TForm1& window, UserPrompts& prompts);
+
+}  // namespace tavlo

@@ -1,0 +1,84 @@
+// Pictures of the e-book commands for the documentation: the packaging panel
+// over the main window and the icon replacement dialog. Run by
+// scripts/screenshots_ebook.sh.
+//   tavlo_ebook_screens DOCUMENT OUTPUT_DIR [EBOOK ICON]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include "common/file_io.h"
+#include "ebook_setup.h"
+#include "gui_fakes.h"
+#include "icon_dialog.h"
+#include "package_panel.h"
+#include "tform1.h"
+
+using namespace tavlo;
+
+namespace {
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(const QPixmap& pixmap, const QString& file) {
+    const bool ok = pixmap.save(file);
+    if (!ok) qWarning("cannot write %s", qPrintable(file));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        qWarning("usage: tavlo_ebook_screens DOCUMENT OUTPUT_DIR [EBOOK ICON]");
+        return 2;
+    }
+    const QString document = QString::fromLocal8Bit(argv[1]);
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    test::FakePrompts prompts;
+    test::FakeShell shell;
+    test::FakeOffice office;
+    test::FakeMedia media;
+    const QString home = QDir::temp().filePath(QStringLiteral("tavlo-ebook-screens-home"));
+    TForm1 window(PlatformPaths::under(pathFromUtf8(home.toStdString())),
+                  TForm1::Services{&prompts, &shell, &office, &media, nullptr});
+    EbookTools tools = installEbookTools(window, prompts);
+    window.resize(1100, 720);
+    window.show();
+    bool opened = false;
+    QObject::connect(&window, &TForm1::documentOpened, [&] { opened = true; });
+    window.openFile(document);
+    QElapsedTimer t;
+    t.start();
+    while (!opened && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!opened) {
+        qWarning("the document did not open");
+        return 1;
+    }
+    if (window.document() && window.document()->entryCount() > 0) window.selectEntry(0);
+    settle(2500);
+
+    bool ok = true;
+    tools.panel->showPanel();
+    settle(300);
+    ok &= save(window.grab(), out.filePath(QStringLiteral("ebook-packaging-panel.png")));
+    tools.panel->hide();
+
+    IconDialog* dialog = showIconDialog(window, prompts);
+    if (argc >= 5) {
+        dialog->setTarget(QString::fromLocal8Bit(argv[3]));
+        dialog->loadIcon(QString::fromLocal8Bit(argv[4]));
+    }
+    settle(300);
+    ok &= save(dialog->grab(), out.filePath(QStringLiteral("ebook-icon-dialog.png")));
+    dialog->close();
+    window.close();
+    return ok ? 0 : 1;
+}
