@@ -1,16 +1,15 @@
 // tavlo_ship: the build step that turns a freshly linked program into the
-// shipped one. It draws the five window skins, writes the help document from
-// its Chinese source text, and appends both with the blank Word and Excel
+// shipped one. It draws the five window skins and appends them with the help
+// document (built by tdk, see TavloHelp.cmake) and the blank Word and Excel
 // documents behind the program image, filling the slot table.
 //
-//   tavlo_ship PROGRAM --word blank.doc --excel blank.xls --help help.txt
+//   tavlo_ship PROGRAM --word blank.doc --excel blank.xls --help help.tdk
 //              [--help-out FILE.tdk]
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -19,7 +18,6 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "package/shipped_data.h"
-#include "support/document_builder.h"
 #include "webfolder/packed_folder.h"
 
 namespace fs = std::filesystem;
@@ -92,23 +90,29 @@ void drawSkin(int number, const SkinDesign& d, const fs::path& folder) {
         return c;
     };
     auto edge = [&](int, int) { return d.frame; };
-    auto write = [&](const std::string& suffix, const Bytes& bmp) { tavlo::writeFile(folder / (n + suffix), bmp); };
+    auto write = [&](const std::string& suffix, const Bytes& bmp) {
+        tavlo::writeFile(folder / (n + suffix), bmp);
+    };
 
-    write("1.bmp", bitmap(120, kCaption, caption));  // top-left corner with the caption start
-    write("2.bmp", bitmap(8, kCaption, caption));    // top edge, stretched
-    write("3.bmp", bitmap(kBorder, 8, edge));        // left edge
-    write("4.bmp", bitmap(kBorder, 8, edge));        // right edge
-    write("5.bmp", bitmap(8, kBorder, edge));        // bottom edge
+    write("1.bmp", bitmap(120, kCaption, caption));     // top-left corner with the caption start
+    write("2.bmp", bitmap(8, kCaption, caption));       // top edge, stretched
+    write("3.bmp", bitmap(kBorder, 8, edge));           // left edge
+    write("4.bmp", bitmap(kBorder, 8, edge));           // right edge
+    write("5.bmp", bitmap(8, kBorder, edge));           // bottom edge
     write("6.bmp", bitmap(kPanel, kCaption, caption));  // caption-button panel
-    const char* glyphs = "_oX";                          // minimise, maximise, close
+    const char* glyphs = "_oX";                         // minimise, maximise, close
     for (int i = 0; i < 3; ++i) {
         const char g = glyphs[i];
         write(std::string(1, static_cast<char>('7' + i)) + ".bmp", bitmap(kButton, 18, [&](int x, int y) {
                   const bool border = x == 0 || y == 0 || x == kButton - 1 || y == 17;
                   bool mark = false;
                   if (g == '_') mark = y >= 12 && y <= 13 && x >= 5 && x <= 14;
-                  if (g == 'o') mark = (x >= 5 && x <= 14 && (y == 4 || y == 13)) || ((x == 5 || x == 14) && y >= 4 && y <= 13);
-                  if (g == 'X') mark = x >= 5 && x <= 14 && (std::abs((x - 5) - (y - 4)) <= 0 || std::abs((x - 5) - (13 - y)) <= 0);
+                  if (g == 'o')
+                      mark = (x >= 5 && x <= 14 && (y == 4 || y == 13)) ||
+                             ((x == 5 || x == 14) && y >= 4 && y <= 13);
+                  if (g == 'X')
+                      mark = x >= 5 && x <= 14 &&
+                             (std::abs((x - 5) - (y - 4)) <= 0 || std::abs((x - 5) - (13 - y)) <= 0);
                   if (border) return mix(d.button, {0, 0, 0}, 0.4);
                   return mark ? d.text : d.button;
               }));
@@ -118,10 +122,12 @@ void drawSkin(int number, const SkinDesign& d, const fs::path& folder) {
 
     // Button tops, button lefts, caption text top, caption text colour.
     std::ostringstream layout;
-    layout << "6 6 6\r\n" << 4 << ' ' << 4 + kButton + 4 << ' ' << 4 + 2 * (kButton + 4) << "\r\n8\r\n"
+    layout << "6 6 6\r\n"
+           << 4 << ' ' << 4 + kButton + 4 << ' ' << 4 + 2 * (kButton + 4) << "\r\n8\r\n"
            << d.text.r << ' ' << d.text.g << ' ' << d.text.b << "\r\n";
     const std::string s = layout.str();
-    tavlo::writeFile(folder / (n + ".txt"), tavlo::ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+    tavlo::writeFile(folder / (n + ".txt"),
+                     tavlo::ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
 }
 
 Bytes buildSkins(const fs::path& scratch) {
@@ -142,43 +148,6 @@ Bytes buildSkins(const fs::path& scratch) {
     return tavlo::buildSkinPack(packed);
 }
 
-// The help source: "# title" starts an entry (one more "#" per level below
-// the top), the lines after it up to the next title are its page.
-Bytes buildHelpDocument(const fs::path& source) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + source.string());
-    tavlo::test::DocumentSpec spec;
-    spec.title = "Tavlo文书帮助";
-    spec.openingMode = 3;
-    spec.identity = "01000000.bj";
-    std::string line;
-    std::string text;
-    auto flush = [&] {
-        if (spec.entries.empty()) return;
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        spec.entries.back().page = tavlo::toBytes(tavlo::test::richEditRtf(tavlo::utf8ToGbk(text)));
-        text.clear();
-    };
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("#", 0) == 0) {
-            flush();
-            const size_t level = line.find_first_not_of('#');
-            tavlo::test::EntrySpec e;
-            e.name = line.substr(std::min(line.size(), level + 1));
-            e.depth = static_cast<int>(level) - 1;
-            e.pageKind = 0;
-            e.storage = 1;
-            spec.entries.push_back(e);
-        } else if (!spec.entries.empty()) {
-            text += line + "\n";
-        }
-    }
-    flush();
-    if (spec.entries.empty()) throw std::runtime_error("the help source has no entries");
-    return tavlo::test::buildDocument(spec);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,22 +159,29 @@ int main(int argc, char** argv) {
                 if (i + 1 >= args.size()) throw std::runtime_error(args[i] + " needs a value");
                 return args[++i];
             };
-            if (args[i] == "--word") word = value();
-            else if (args[i] == "--excel") excel = value();
-            else if (args[i] == "--help") help = value();
-            else if (args[i] == "--help-out") helpOut = value();
-            else program = args[i];
+            if (args[i] == "--word")
+                word = value();
+            else if (args[i] == "--excel")
+                excel = value();
+            else if (args[i] == "--help")
+                help = value();
+            else if (args[i] == "--help-out")
+                helpOut = value();
+            else
+                program = args[i];
         }
         if (program.empty() || word.empty() || excel.empty() || help.empty())
-            throw std::runtime_error("usage: tavlo_ship PROGRAM --word DOC --excel XLS --help SOURCE [--help-out TDK]");
+            throw std::runtime_error(
+                "usage: tavlo_ship PROGRAM --word DOC --excel XLS --help TDK [--help-out TDK]");
 
-        const fs::path scratch = fs::path(program).parent_path() / (fs::path(program).filename().string() + ".skins");
+        const fs::path scratch =
+            fs::path(program).parent_path() / (fs::path(program).filename().string() + ".skins");
         fs::remove_all(scratch);
         tavlo::ShippedTail tail;
         tail.wordDocument = tavlo::readFile(word);
         tail.excelDocument = tavlo::readFile(excel);
         tail.skinPack = buildSkins(scratch);
-        tail.helpDocument = buildHelpDocument(help);
+        tail.helpDocument = tavlo::readFile(help);
         fs::remove_all(scratch);
         if (!helpOut.empty()) tavlo::writeFileAtomic(tavlo::pathFromUtf8(helpOut), tail.helpDocument);
         tavlo::appendShippedTail(program, tail);

@@ -1,0 +1,46 @@
+# Builds the help document with tdk from the pages tavlo_help_pages made:
+#   cmake -DTDK=tdk -DPAGES=dir -DOUT=help.tdk -P TavloHelp.cmake
+# The entries are added one by one in catalogue order, each as the child of
+# the entry before it or as the sibling of the last entry of its level, then
+# named after their titles; the document opens in browse mode.
+
+foreach(var TDK PAGES OUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "TavloHelp.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+function(tdk)
+  execute_process(COMMAND ${TDK} ${ARGN} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tdk ${ARGN}: ${err}")
+  endif()
+endfunction()
+
+set(doc ${OUT}.building.tdk)
+file(REMOVE ${doc})
+tdk(new ${doc} --title "Tavlo文书帮助")
+file(STRINGS ${PAGES}/plan.txt lines ENCODING UTF-8)
+set(index 0)
+set(previous -1)
+foreach(line IN LISTS lines)
+  string(REPLACE "\t" ";" fields "${line}")
+  list(GET fields 0 depth)
+  list(GET fields 1 page)
+  list(GET fields 2 title)
+  if(index EQUAL 0)
+    tdk(add ${doc} ${PAGES}/${page})
+  elseif(depth GREATER previous)
+    math(EXPR parent "${index} - 1")
+    tdk(add ${doc} ${PAGES}/${page} --at ${parent} --mode child)
+  else()
+    tdk(add ${doc} ${PAGES}/${page} --at ${last_${depth}} --mode sibling)
+  endif()
+  tdk(rename ${doc} ${index} "${title}")
+  set(last_${depth} ${index})
+  set(previous ${depth})
+  math(EXPR index "${index} + 1")
+endforeach()
+tdk(set ${doc} --mode browse)
+tdk(check ${doc})
+file(RENAME ${doc} ${OUT})
