@@ -74,7 +74,14 @@ int main(int argc, char** argv) {
     IconDialog* dialog = showIconDialog(window, prompts);
     if (argc >= 5) {
         dialog->setTarget(QString::fromLocal8Bit(argv[3]));
-        dialog->loadIcon(QString::fromLocal8Bit(argv[4]));
+        // The new icon: the given one with red and blue swapped in its
+        // palette, so the two previews differ.
+        Bytes icon = readFile(pathFromUtf8(argv[4]));
+        for (size_t at = 62; at + 4 <= 126 && at + 4 <= icon.size(); at += 4)
+            std::swap(icon[at], icon[at + 2]);
+        const QString recoloured = QDir::temp().filePath(QStringLiteral("tavlo-ebook-screens.ico"));
+        writeFile(pathFromUtf8(recoloured.toStdString()), icon);
+        dialog->loadIcon(recoloured);
     }
     settle(300);
     ok &= save(dialog->grab(), out.filePath(QStringLiteral("ebook-icon-dialog.png")));
