@@ -4,6 +4,9 @@
 
 #include "catalogue_editor.h"
 #include "common/gbk.h"
+#include "link_editor.h"
+#include "office_tool.h"
+#include "page_buttons.h"
 #include "page_editor.h"
 #include "rich_text_bridge.h"
 #include "text_document_conversion.h"
@@ -35,6 +38,15 @@ Editing installEditing(TForm1& window, UserPrompts& prompts, ShellService& shell
     windowHooks.leavePage = [page](int from, int to) { return page->leavePage(from, to); };
     windowHooks.beforeSave = [page] { page->commitPage(); };
     window.setEditingHooks(windowHooks);
+
+    editing.links = new LinkEditor(window, prompts, shell, &window);
+    LinkEditor* links = editing.links;
+    page->pageLinks = [links] { return links->linkList(); };
+    editing.buttons =
+        new PageButtons(window, prompts, shell, *editing.catalogue, makeLibreOfficeTool(), &window);
+    PageButtons* buttons = editing.buttons;
+    page->savePageAs = [buttons] { buttons->savePageAs(); };
+    page->editOfficePage = [buttons] { return buttons->editOfficePage(); };
     return editing;
 }
 

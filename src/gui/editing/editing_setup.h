@@ -8,10 +8,14 @@ namespace tavlo {
 class TForm1;
 class CatalogueEditor;
 class PageEditor;
+class LinkEditor;
+class PageButtons;
 
 struct Editing {
     CatalogueEditor* catalogue = nullptr;
     PageEditor* page = nullptr;
+    LinkEditor* links = nullptr;
+    PageButtons* buttons = nullptr;
 };
 
 // The editors are owned by the window.

@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -44,6 +45,9 @@ QToolButton* toolButton(QWidget* parent, const QString& text, const QString& hin
 
 PageEditor::PageEditor(TForm1& window, UserPrompts& prompts, ShellService& shell, QObject* parent)
     : QObject(parent), m_window(window), m_prompts(prompts), m_shell(shell) {
+    startEditor = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
     chooseFont = [this](const QFont& initial) -> std::optional<QFont> {
         bool ok = false;
         const QFont f = QFontDialog::getFont(&ok, initial, &m_window, QStringLiteral("字体"));
@@ -84,8 +88,8 @@ PageEditor::PageEditor(TForm1& window, UserPrompts& prompts, ShellService& shell
     wire(QStringLiteral("page.picture"), [this] { insertPicture(); });
     wire(QStringLiteral("page.commit"), [this] { commitPage(); });
     wire(QStringLiteral("page.export"), [this] { exportPage(); });
-    connect(reg.addAction(QStringLiteral("page.tidy"), QStringLiteral("文档整理(&Z)")), &QAction::triggered, this,
-            [this] { tidyPage(); });
+    connect(reg.addAction(QStringLiteral("page.tidy"), QStringLiteral("文档整理(&Z)")), &QAction::triggered,
+            this, [this] { tidyPage(); });
     connect(reg.action(QString::fromLatin1(act::WordWrap)), &QAction::triggered, this,
             [this](bool on) { setWordWrap(on); });
     onPageShown(-1);
@@ -107,12 +111,16 @@ void PageEditor::buildFormattingBar() {
     m_sizeBox = new QComboBox(m_panel20);
     m_sizeBox->setObjectName(QStringLiteral("sizeBox"));
     m_sizeBox->setEditable(true);
-    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) m_sizeBox->addItem(QString::number(s));
+    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        m_sizeBox->addItem(QString::number(s));
     row->addWidget(m_fontBox);
     row->addWidget(m_sizeBox);
-    m_bold = toolButton(m_panel20, QStringLiteral("B"), QStringLiteral("粗体"), QStringLiteral("SpeedButton9"));
-    m_italic = toolButton(m_panel20, QStringLiteral("I"), QStringLiteral("斜体"), QStringLiteral("SpeedButton10"));
-    m_underline = toolButton(m_panel20, QStringLiteral("U"), QStringLiteral("下划线"), QStringLiteral("SpeedButton11"));
+    m_bold =
+        toolButton(m_panel20, QStringLiteral("B"), QStringLiteral("粗体"), QStringLiteral("SpeedButton9"));
+    m_italic =
+        toolButton(m_panel20, QStringLiteral("I"), QStringLiteral("斜体"), QStringLiteral("SpeedButton10"));
+    m_underline =
+        toolButton(m_panel20, QStringLiteral("U"), QStringLiteral("下划线"), QStringLiteral("SpeedButton11"));
     QFont f = m_bold->font();
     f.setBold(true);
     m_bold->setFont(f);
@@ -126,13 +134,20 @@ void PageEditor::buildFormattingBar() {
         b->setCheckable(true);
         row->addWidget(b);
     }
-    auto* left = toolButton(m_panel20, QStringLiteral("≡左"), QStringLiteral("左对齐"), QStringLiteral("SpeedButton12"));
-    auto* centre = toolButton(m_panel20, QStringLiteral("≡中"), QStringLiteral("居中"), QStringLiteral("SpeedButton13"));
-    auto* right = toolButton(m_panel20, QStringLiteral("≡右"), QStringLiteral("右对齐"), QStringLiteral("SpeedButton14"));
-    auto* link = toolButton(m_panel20, QStringLiteral("链接"), QStringLiteral("超链接设置"), QStringLiteral("SpeedButton15"));
-    auto* font = toolButton(m_panel20, QStringLiteral("字体"), QStringLiteral("字体"), QStringLiteral("SpeedButton48"));
-    auto* colour = toolButton(m_panel20, QStringLiteral("颜色"), QStringLiteral("字体颜色"), QStringLiteral("colourButton"));
-    auto* para = toolButton(m_panel20, QStringLiteral("段落"), QStringLiteral("段落"), QStringLiteral("SpeedButton50"));
+    auto* left = toolButton(m_panel20, QStringLiteral("≡左"), QStringLiteral("左对齐"),
+                            QStringLiteral("SpeedButton12"));
+    auto* centre =
+        toolButton(m_panel20, QStringLiteral("≡中"), QStringLiteral("居中"), QStringLiteral("SpeedButton13"));
+    auto* right = toolButton(m_panel20, QStringLiteral("≡右"), QStringLiteral("右对齐"),
+                             QStringLiteral("SpeedButton14"));
+    auto* link = toolButton(m_panel20, QStringLiteral("链接"), QStringLiteral("超链接设置"),
+                            QStringLiteral("SpeedButton15"));
+    auto* font = toolButton(m_panel20, QStringLiteral("字体"), QStringLiteral("字体"),
+                            QStringLiteral("SpeedButton48"));
+    auto* colour = toolButton(m_panel20, QStringLiteral("颜色"), QStringLiteral("字体颜色"),
+                              QStringLiteral("colourButton"));
+    auto* para = toolButton(m_panel20, QStringLiteral("段落"), QStringLiteral("段落"),
+                            QStringLiteral("SpeedButton50"));
     // The link dialog belongs to the links of pages; the button waits for it.
     link->setEnabled(false);
     for (QToolButton* b : {left, centre, right, link, font, colour, para}) row->addWidget(b);
@@ -186,16 +201,7 @@ void PageEditor::buildButtonBar() {
     connect(m_designButton, &QPushButton::clicked, this, [this] { toggleDesignMode(); });
     connect(outside, &QPushButton::clicked, this, [this] { outsideEditor(); });
     connect(saveAs, &QPushButton::clicked, this, [this] {
-        // "另存为": the page's file copied out under a chosen name.
-        const QString file = m_window.browser()->currentFile();
-        const int index = currentIndex();
-        if (index < 0 || m_window.currentPageWidget() == m_window.richEdit() || !QFileInfo::exists(file)) return;
-        const QString target = m_prompts.saveFileName(QStringLiteral("文件另存为"),
-                                                      QStringLiteral("*.") + QFileInfo(file).suffix(),
-                                                      m_window.catalogue()->name(index));
-        if (target.isEmpty()) return;
-        QFile::remove(target);
-        if (!QFile::copy(file, target)) m_prompts.showNotice(kNotice, QStringLiteral("文件保存失败!"));
+        if (savePageAs) savePageAs();
     });
     layout->insertWidget(1, m_panel6);
 }
@@ -204,8 +210,9 @@ void PageEditor::buildContextMenu() {
     ActionRegistry& reg = m_window.actions();
     m_menu = new QMenu(m_window.richEdit());
     m_menu->setObjectName(QStringLiteral("PopupMenu2"));
-    for (const char* id : {"page.cut", "page.copy", "page.paste", "page.selectAll", "page.undo", "", "page.font",
-                           "page.color", "page.link", "page.picture", act::WordWrap, "", "page.commit", "page.export"}) {
+    for (const char* id :
+         {"page.cut", "page.copy", "page.paste", "page.selectAll", "page.undo", "", "page.font", "page.color",
+          "page.link", "page.picture", act::WordWrap, "", "page.commit", "page.export"}) {
         if (!*id)
             m_menu->addSeparator();
         else if (QAction* a = reg.action(QString::fromLatin1(id)))
@@ -244,30 +251,45 @@ void PageEditor::updateFormattingState() {
     m_underline->setChecked(edit->fontUnderline());
     const QStringList families = edit->currentCharFormat().fontFamilies().toStringList();
     if (!families.isEmpty()) m_fontBox->setCurrentFont(QFont(families.first()));
-    const double size = edit->fontPointSize() > 0 ? edit->fontPointSize() : edit->document()->defaultFont().pointSizeF();
+    const double size =
+        edit->fontPointSize() > 0 ? edit->fontPointSize() : edit->document()->defaultFont().pointSizeF();
     m_sizeBox->setEditText(QString::number(size));
     m_updating = false;
 }
 
 // ---- rich text ----
 
-int PageEditor::currentIndex() const { return m_window.currentEntry(); }
+int PageEditor::currentIndex() const {
+    return m_window.currentEntry();
+}
 
 bool PageEditor::richEditable() const {
     const QTextEdit* edit = m_window.richEdit();
     return !edit->isReadOnly() && m_window.currentPageWidget() == edit;
 }
 
-bool PageEditor::isPageDirty() const { return richEditable() && m_window.richEdit()->document()->isModified(); }
+bool PageEditor::isPageDirty() const {
+    return richEditable() && m_window.richEdit()->document()->isModified();
+}
 
 bool PageEditor::savePage(int index) {
     OpenDocument* doc = m_window.document();
     if (!doc || index < 0 || index >= doc->entryCount()) return false;
     const std::string rtf = rtfOf(m_window.richEdit()->document());
     if (rtf.size() > kLargePage)
-        m_prompts.showNotice(kNotice, QStringLiteral("文档超过6M，处理过程可能会花较多时间，如果文档中有较多图片，请看帮助里的\"图象和表格支持\"!"));
+        m_prompts.showNotice(kNotice, QStringLiteral("文档超过6M，处理过程可能会花较多时间，如果文档中有较多"
+                                                     "图片，请看帮助里的\"图象和表格支持\"!"));
     try {
-        storeRichTextPage(*doc, static_cast<size_t>(index), rtf);
+        if (pageLinks) {
+            // The page goes with the link list the editor holds for it.
+            RichTextPage page;
+            page.rtf = Bytes(rtf.begin(), rtf.end());
+            const std::string links = pageLinks();
+            page.links = Bytes(links.begin(), links.end());
+            doc->session().savedata(static_cast<size_t>(index), page);
+        } else {
+            storeRichTextPage(*doc, static_cast<size_t>(index), rtf);
+        }
     } catch (const std::exception& e) {
         m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
         return false;
@@ -296,9 +318,11 @@ bool PageEditor::leavePage(int from, int) {
     const QString question = QStringLiteral("目录:\"") + m_window.catalogue()->name(from) +
                              QStringLiteral("\"的内容已修改，是否保存?");
     const bool automatic = m_window.settings().saveWithoutAsking();
-    const bool sourceChanged = m_source->isVisible() && m_window.currentPageWidget() == m_source && m_sourceModified;
+    const bool sourceChanged =
+        m_source->isVisible() && m_window.currentPageWidget() == m_source && m_sourceModified;
     if (sourceChanged || (m_designMode && designChanged())) {
-        if (automatic || m_prompts.ask(kNotice, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        if (automatic ||
+            m_prompts.ask(kNotice, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
             confirmChanges();
         leaveHtmlEditing();
     } else if (m_designMode || m_window.currentPageWidget() == m_source) {
@@ -307,7 +331,8 @@ bool PageEditor::leavePage(int from, int) {
     if (isPageDirty()) {
         QMessageBox::StandardButton answer = QMessageBox::Yes;
         if (!automatic)
-            answer = m_prompts.ask(kNotice, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            answer =
+                m_prompts.ask(kNotice, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel) return false;
         if (answer == QMessageBox::Yes && !savePage(from)) return false;
         if (answer == QMessageBox::No) m_window.richEdit()->document()->setModified(false);
@@ -363,7 +388,8 @@ void PageEditor::fontDialog() {
     QTextEdit* edit = m_window.richEdit();
     const OpenDocument* doc = m_window.document();
     // Browse mode without a selection changes the whole page.
-    const bool all = doc && doc->document().openingMode == OpeningMode::Browse && !edit->textCursor().hasSelection();
+    const bool all =
+        doc && doc->document().openingMode == OpeningMode::Browse && !edit->textCursor().hasSelection();
     if (all) edit->selectAll();
     const auto font = chooseFont(edit->currentFont());
     if (font) {
@@ -391,17 +417,19 @@ void PageEditor::colourDialog() {
     const auto colour = chooseColour(edit->textColor());
     if (!colour) return;
     // The four link colours are not the author's to give.
-    const Rgb rgb = authorColour(Rgb{uint8_t(colour->red()), uint8_t(colour->green()), uint8_t(colour->blue())});
+    const Rgb rgb =
+        authorColour(Rgb{uint8_t(colour->red()), uint8_t(colour->green()), uint8_t(colour->blue())});
     edit->setTextColor(QColor(rgb.r, rgb.g, rgb.b));
     edit->setFocus();
 }
 
 void PageEditor::insertPicture() {
     if (!richEditable()) return;
-    const QString path = m_prompts.openFileName(
-        QStringLiteral("导入图片"),
-        QStringLiteral("All (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|BMP位图 (*.bmp)|*.BMP|JPEG图 (*.jpg)|*.jpg|GIF图 (*.gif)|*.gif"),
-        QString());
+    const QString path =
+        m_prompts.openFileName(QStringLiteral("导入图片"),
+                               QStringLiteral("All (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|BMP位图 "
+                                              "(*.bmp)|*.BMP|JPEG图 (*.jpg)|*.jpg|GIF图 (*.gif)|*.gif"),
+                               QString());
     if (!path.isEmpty()) insertPictureFile(path);
 }
 
@@ -419,8 +447,9 @@ bool PageEditor::insertPictureFile(const QString& path) {
     buffer.open(QIODevice::WriteOnly);
     image.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP");
     Bytes header, pixels;
-    if (!splitBmpFile(ByteView(reinterpret_cast<const uint8_t*>(bmp.constData()), static_cast<size_t>(bmp.size())),
-                      header, pixels)) {
+    if (!splitBmpFile(
+            ByteView(reinterpret_cast<const uint8_t*>(bmp.constData()), static_cast<size_t>(bmp.size())),
+            header, pixels)) {
         m_prompts.showNotice(kNotice, QStringLiteral("不能读取图片文件!"));
         return false;
     }
@@ -455,7 +484,8 @@ TForm3* PageEditor::paragraphDialog() {
         connect(m_form3, &TForm3::applyRequested, this, &PageEditor::applyParagraphValues);
         connect(m_form3, &TForm3::defaultRequested, this, [this](const ParagraphValues& v) {
             SettingsRecord& s = m_window.settings();
-            const int32_t values[] = {v.leftIndent, v.firstIndent, v.rightIndent, v.spaceBefore, v.spaceAfter, v.lineSpacing};
+            const int32_t values[] = {v.leftIndent,  v.firstIndent, v.rightIndent,
+                                      v.spaceBefore, v.spaceAfter,  v.lineSpacing};
             for (size_t i = 0; i < 6; ++i) s.setFormatValue(i, values[i]);
             try {
                 saveSettings(m_window.paths().settingsFile(), s);
@@ -493,8 +523,8 @@ void PageEditor::applyParagraphValues(const ParagraphValues& values) {
 
 void PageEditor::exportPage() {
     if (m_window.currentPageWidget() != m_window.richEdit()) return;
-    const QString path = m_prompts.saveFileName(QStringLiteral("导出文档"),
-                                                QStringLiteral("文本文件(*.txt)|*.TXT|RTF文件(*.rtf)|*.RTF"), QString());
+    const QString path = m_prompts.saveFileName(
+        QStringLiteral("导出文档"), QStringLiteral("文本文件(*.txt)|*.TXT|RTF文件(*.rtf)|*.RTF"), QString());
     if (path.isEmpty()) return;
     std::string bytes;
     if (path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive)) {
@@ -515,8 +545,8 @@ void PageEditor::exportPage() {
 
 void PageEditor::tidyPage() {
     if (!richEditable()) return;
-    if (m_prompts.ask(kNotice, QStringLiteral("是否删除文档硬回车和空格？"), QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
+    if (m_prompts.ask(kNotice, QStringLiteral("是否删除文档硬回车和空格？"),
+                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     QTextEdit* edit = m_window.richEdit();
     QString text = edit->toPlainText();

@@ -14,9 +14,11 @@
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QToolButton>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform_services.h"
 #include "richtext/page_format.h"
@@ -34,6 +36,14 @@ public:
     // The font and colour dialogs; replaceable so tests need no modal loop.
     std::function<std::optional<QFont>(const QFont& initial)> chooseFont;
     std::function<std::optional<QColor>(const QColor& initial)> chooseColour;
+    // The link list (GBK) stored with a text page; none when unset.
+    std::function<std::string()> pageLinks;
+    // "另存为" and, for Word and Excel pages, "调用外部编辑器"; set by the
+    // Office part of the button bar.
+    std::function<void()> savePageAs;
+    std::function<bool()> editOfficePage;
+    // Starts the outside HTML editor set in the settings list.
+    std::function<bool(const QString& program, const QStringList& arguments)> startEditor;
 
     // --- rich text ---
     // The page-dirty flag: RichEdit1 shown, editable and changed.
@@ -66,10 +76,10 @@ public:
     void blankEditor();
 
     // --- HTML pages ---
-    void htmlSource();          // "网页源码"
-    void toggleDesignMode();    // "编辑网页" / "浏览网页"
-    void confirmChanges();      // "确认修改"
-    void outsideEditor();       // "调用外部编辑器"
+    void htmlSource();        // "网页源码"
+    void toggleDesignMode();  // "编辑网页" / "浏览网页"
+    void confirmChanges();    // "确认修改"
+    void outsideEditor();     // "调用外部编辑器"
     // The window became active again: an outside editor's saved change is taken back.
     void checkOutsideEdit();
     bool designMode() const { return m_designMode; }

@@ -13,8 +13,10 @@
 #include <memory>
 
 #include "common/file_io.h"
+#include "common/gbk.h"
 #include "page_editor.h"
 #include "page_store.h"
+#include "settings/line_file.h"
 #include "tform1.h"
 
 namespace tavlo {
@@ -46,8 +48,9 @@ QVariant runScript(QWebEnginePage* page, const QString& script) {
 
 bool isGbkPage(const QByteArray& bytes) {
     const QByteArray head = bytes.left(4096).toLower();
-    return head.contains("charset=gb2312") || head.contains("charset=gbk") || head.contains("charset=gb18030") ||
-           head.contains("charset=\"gb2312\"") || head.contains("charset=\"gbk\"");
+    return head.contains("charset=gb2312") || head.contains("charset=gbk") ||
+           head.contains("charset=gb18030") || head.contains("charset=\"gb2312\"") ||
+           head.contains("charset=\"gbk\"");
 }
 
 QString decodePage(const QByteArray& bytes) {
@@ -61,20 +64,23 @@ QString decodePage(const QByteArray& bytes) {
 }  // namespace
 
 QString PageEditor::currentHtml() const {
-    const QVariant html = runScript(m_window.browser()->view()->page(), QStringLiteral("document.documentElement.outerHTML"));
+    const QVariant html =
+        runScript(m_window.browser()->view()->page(), QStringLiteral("document.documentElement.outerHTML"));
     return html.toString();
 }
 
 bool PageEditor::designChanged() const {
     if (!m_designMode) return false;
-    return runScript(m_window.browser()->view()->page(), QStringLiteral("window.__tvEdited === true")).toBool();
+    return runScript(m_window.browser()->view()->page(), QStringLiteral("window.__tvEdited === true"))
+        .toBool();
 }
 
 bool PageEditor::htmlEditable(bool designModeKinds, const QString& refusal) {
     OpenDocument* doc = m_window.document();
     const QString file = m_window.browser()->currentFile();
     const int index = currentIndex();
-    const bool shown = m_window.currentPageWidget() == m_window.browser() || m_window.currentPageWidget() == m_source;
+    const bool shown =
+        m_window.currentPageWidget() == m_window.browser() || m_window.currentPageWidget() == m_source;
     if (!doc || index < 0 || !shown || file.isEmpty() || !QFileInfo::exists(file)) {
         m_prompts.showNotice(kNotice, refusal);
         return false;
@@ -98,9 +104,8 @@ bool PageEditor::htmlEditable(bool designModeKinds, const QString& refusal) {
 QString PageEditor::writableFile() {
     const QString file = m_window.browser()->currentFile();
     if (QFileInfo(file).fileName() != QLatin1String("htmblank.htm")) return file;
-    return QFileInfo(file).absolutePath() + QStringLiteral("/tvedit%1_%2.htm")
-                                                .arg(currentIndex())
-                                                .arg(QDateTime::currentMSecsSinceEpoch());
+    return QFileInfo(file).absolutePath() +
+           QStringLiteral("/tvedit%1_%2.htm").arg(currentIndex()).arg(QDateTime::currentMSecsSinceEpoch());
 }
 
 bool PageEditor::writeHtml(const QString& file, const QString& html) {
@@ -116,8 +121,9 @@ bool PageEditor::writeHtml(const QString& file, const QString& html) {
         bytes = html.toUtf8();
     }
     try {
-        writeFileAtomic(pathFromUtf8(file.toStdString()),
-                        ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+        writeFileAtomic(
+            pathFromUtf8(file.toStdString()),
+            ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
     } catch (const std::exception&) {
         m_prompts.showNotice(kNotice, QStringLiteral("文件保存失败!"));
         return false;
@@ -169,7 +175,8 @@ void PageEditor::closeSource(bool store) {
     auto* stack = qobject_cast<QStackedWidget*>(m_source->parentWidget());
     if (store && m_sourceModified) {
         const QString file = writableFile();
-        if (writeHtml(file, m_source->toPlainText()) && storeHtmlFile(file)) m_window.browser()->loadFile(file);
+        if (writeHtml(file, m_source->toPlainText()) && storeHtmlFile(file))
+            m_window.browser()->loadFile(file);
     }
     m_sourceModified = false;
     if (stack && stack->currentWidget() == m_source) stack->setCurrentWidget(m_window.browser());
@@ -195,8 +202,9 @@ void PageEditor::toggleDesignMode() {
     QWebEnginePage* page = m_window.browser()->view()->page();
     QFont font = m_designButton->font();
     if (!m_designMode) {
-        runScript(page, QStringLiteral("document.designMode='on'; window.__tvEdited = false;"
-                                       "document.addEventListener('input', function(){ window.__tvEdited = true; });"));
+        runScript(page, QStringLiteral(
+                            "document.designMode='on'; window.__tvEdited = false;"
+                            "document.addEventListener('input', function(){ window.__tvEdited = true; });"));
         m_designMode = true;
         m_designButton->setText(QStringLiteral("浏览网页"));
         font.setBold(false);
@@ -218,7 +226,8 @@ void PageEditor::toggleDesignMode() {
 
 void PageEditor::leaveHtmlEditing() {
     if (m_window.currentPageWidget() == m_source) closeSource(false);
-    if (m_designMode) runScript(m_window.browser()->view()->page(), QStringLiteral("document.designMode='off'"));
+    if (m_designMode)
+        runScript(m_window.browser()->view()->page(), QStringLiteral("document.designMode='off'"));
     m_designMode = false;
     m_designButton->setText(QStringLiteral("编辑网页"));
     m_confirmButton->setEnabled(false);
@@ -228,12 +237,25 @@ void PageEditor::outsideEditor() {
     OpenDocument* doc = m_window.document();
     const int index = currentIndex();
     const QString file = m_window.browser()->currentFile();
-    if (!doc || index < 0 || doc->session().catalogue().entry(static_cast<size_t>(index)).pageKind != 10 ||
-        !QFileInfo::exists(file)) {
+    const int kind = doc && index >= 0 && index < doc->entryCount()
+                         ? doc->session().catalogue().entry(static_cast<size_t>(index)).pageKind
+                         : -1;
+    // Word and Excel pages are edited in their own application.
+    if ((kind == 2 || kind == 3) && editOfficePage) {
+        editOfficePage();
+        return;
+    }
+    if (kind != 10 || !QFileInfo::exists(file)) {
         m_prompts.showNotice(kNotice, QStringLiteral("打开的是网页文档才可操作!"));
         return;
     }
-    if (!m_shell.openWithDefaultApplication(file)) {
+    // The editor named in the settings list, else the desktop's application.
+    const LineFileResult line = readLine(m_window.workspace().pageOptionsList(), 11);
+    const QString editor = QString::fromStdString(gbkToUtf8(line.line)).trimmed();
+    const bool started = !editor.isEmpty() && QFileInfo(editor).isFile()
+                             ? startEditor && startEditor(editor, QStringList{file})
+                             : m_shell.openWithDefaultApplication(file);
+    if (!started) {
         m_prompts.showNotice(kNotice, QStringLiteral("调用外部程序失败，可能是本机没有装FrontPage!"));
         return;
     }

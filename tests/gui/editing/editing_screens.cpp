@@ -14,6 +14,8 @@
 #include "common/file_io.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
+#include "link_editor.h"
+#include "page_buttons.h"
 #include "page_editor.h"
 #include "paragraph_dialog.h"
 #include "properties_panel.h"
@@ -39,7 +41,8 @@ bool save(const QPixmap& pixmap, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     if (argc < 3) {
         qWarning("usage: tavlo_editing_screens DOCUMENT OUTPUT_DIR");
@@ -81,6 +84,35 @@ int main(int argc, char** argv) {
     edit->setTextCursor(c);
     settle(300);
     save(window.grab(), out.filePath(QStringLiteral("editing-formatting-bar.png")));
+
+    // The link editor over a selected word, beside the window.
+    c.movePosition(QTextCursor::NextWord);
+    c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+    if (editing.links->showEditor()) {
+        editing.links->targetField()->setText(QStringLiteral("http://www.example.com"));
+        editing.links->setKind(2);
+        settle(300);
+        save(editing.links->panel()->grab(), out.filePath(QStringLiteral("editing-link-dialog.png")));
+        editing.links->acceptEditor();
+    }
+    c.clearSelection();
+    edit->setTextCursor(c);
+    // The page button bar with the "新建" menu open under its button.
+    if (QWidget* bar = window.findChild<QWidget*>(QStringLiteral("Panel6"))) {
+        QMenu* menu = editing.buttons->newMenu();
+        menu->popup(bar->mapToGlobal(QPoint(0, bar->height())));
+        settle(300);
+        QPixmap shot(std::max(bar->width(), 400), bar->height() + menu->height() + 4);
+        shot.fill(Qt::white);
+        QPainter painter(&shot);
+        painter.drawPixmap(0, 0, bar->grab());
+        if (QWidget* button = window.findChild<QWidget*>(QStringLiteral("ColorButton6")))
+            painter.drawPixmap(button->mapTo(bar, QPoint(0, 0)).x(), bar->height(), menu->grab());
+        painter.end();
+        save(shot, out.filePath(QStringLiteral("editing-page-buttons.png")));
+        menu->hide();
+    }
 
     TForm3* form = editing.page->paragraphDialog();
     if (form) {

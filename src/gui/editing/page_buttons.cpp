@@ -1,0 +1,444 @@
+#include "page_buttons.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QProcess>
+
+#include "catalogue_editor.h"
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "office_tool.h"
+#include "package/shipped_data.h"
+#include "text_document_conversion.h"
+#include "tform1.h"
+
+namespace tavlo {
+
+namespace {
+
+const QString kNotice = QStringLiteral("提示");
+constexpr qint64 kLargestConvertedText = 3000000;
+// Where the blank Word and Excel documents are found in the program's slot table.
+constexpr uint32_t kWordSlot = 985;
+constexpr uint32_t kExcelSlot = 993;
+
+fs::path toPath(const QString& s) {
+    return pathFromUtf8(s.toStdString());
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    try {
+        writeFileAtomic(toPath(path), ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                               static_cast<size_t>(bytes.size())));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+struct SaveAsKind {
+    uint8_t kind;
+    const char* filter;
+    const char* extension;
+};
+// Filters of "另存为" by page kind; the page's own bytes are the file.
+const SaveAsKind kSaveAsKinds[] = {
+    {11, "JPG 图(*.jpg)|*.JPG", ".jpg"},   {12, "GIF 图(*.gif)|*.GIF", ".gif"},
+    {13, "GIF 图(*.swf)|*.swf", ".swf"},   {14, "GIF 图(*.ico)|*.ICO", ".ico"},
+    {15, "TIF 图(*.tif)|*.tif", ".tif"},   {16, "BMP 图(*.bmp)|*.BMP", ".bmp"},
+    {4, "PDF 文件(*.pdf)|*.PDF", ".pdf"},  {7, "*.ppt 文件(*.ppt)|*.PPT", ".ppt"},
+    {2, "Word 文件(*.doc)|*.DOC", ".doc"}, {3, "Excel 文件(*.xls)|*.XLS", ".xls"},
+    {1, "网页文件(*.mht)|*.MHT", ".mht"},
+};
+
+}  // namespace
+
+PageButtons::PageButtons(TForm1& window, UserPrompts& prompts, ShellService& shell,
+                         CatalogueEditor& catalogue, std::unique_ptr<OfficeTool> office, QObject* parent)
+    : QObject(parent),
+      m_window(window),
+      m_prompts(prompts),
+      m_shell(shell),
+      m_catalogue(catalogue),
+      m_office(std::move(office)) {
+    extractTemplate = [](bool excel, const QString& target) {
+        try {
+            extractShippedBlob(toPath(QCoreApplication::applicationFilePath()),
+                               excel ? kExcelSlot : kWordSlot, toPath(target));
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    };
+    startProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
+        return QProcess::startDetached(program, arguments, folder);
+    };
+
+    QWidget* bar = m_window.findChild<QWidget*>(QStringLiteral("Panel6"));
+    auto* row = bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
+    auto button = [&](const QString& text, const QString& name) {
+        auto* b = new QPushButton(text, bar);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        // Before the bar's closing stretch.
+        if (row) row->insertWidget(row->count() - 1, b);
+        return b;
+    };
+    QPushButton* add = button(QStringLiteral("新建"), QStringLiteral("ColorButton6"));
+    QPushButton* convert = button(QStringLiteral("转换"), QStringLiteral("ColorButton12"));
+    QPushButton* help = button(QStringLiteral("使用帮助"), QStringLiteral("ColorButton5"));
+
+    m_newMenu = new QMenu(bar);
+    m_newMenu->setObjectName(QStringLiteral("PopupMenu5"));
+    connect(m_newMenu->addAction(QStringLiteral("Word 文档(&W)")), &QAction::triggered, this,
+            [this] { newOfficePage(false); });
+    connect(m_newMenu->addAction(QStringLiteral("Excel 文档(&E)")), &QAction::triggered, this,
+            [this] { newOfficePage(true); });
+    m_convertMenu = new QMenu(bar);
+    m_convertMenu->setObjectName(QStringLiteral("PopupMenu7"));
+    connect(m_convertMenu->addAction(QStringLiteral("当前word->文本格式")), &QAction::triggered, this,
+            [this] { wordToText(); });
+    connect(m_convertMenu->addAction(QStringLiteral("当前word->网页格式")), &QAction::triggered, this,
+            [this] { wordToWeb(); });
+    connect(m_convertMenu->addAction(QStringLiteral("所有word格式->网页格式")), &QAction::triggered, this,
+            [this] { allWordToWeb(); });
+    // The drop-down menus open under their buttons.
+    connect(add, &QPushButton::clicked, this,
+            [this, add] { m_newMenu->popup(add->mapToGlobal(QPoint(3, add->height()))); });
+    connect(convert, &QPushButton::clicked, this,
+            [this, convert] { m_convertMenu->popup(convert->mapToGlobal(QPoint(3, convert->height()))); });
+    connect(help, &QPushButton::clicked, this, [this] { openHelp(); });
+    if (auto* confirm = m_window.findChild<QPushButton*>(QStringLiteral("ColorButton3")))
+        connect(confirm, &QPushButton::clicked, this, [this] {
+            const int kind = currentKind();
+            if (kind == 2 || kind == 3) takeBackOfficePage();
+        });
+    connect(&m_window, &TForm1::pageShown, this, [this](int index) {
+        if (index != m_officeEntry) m_officeFile.clear();
+        const int kind = currentKind();
+        if ((kind == 2 || kind == 3) && !m_officeFile.isEmpty())
+            if (auto* confirm = m_window.findChild<QPushButton*>(QStringLiteral("ColorButton3")))
+                confirm->setEnabled(true);
+    });
+}
+
+PageButtons::~PageButtons() = default;
+
+void PageButtons::setOfficeTool(std::unique_ptr<OfficeTool> office) {
+    m_office = std::move(office);
+}
+
+int PageButtons::currentKind() const {
+    const OpenDocument* doc = m_window.document();
+    const int index = m_window.currentEntry();
+    if (!doc || index < 0 || index >= doc->entryCount()) return -1;
+    return doc->session().catalogue().entry(static_cast<size_t>(index)).pageKind;
+}
+
+QString PageButtons::runFolder() const {
+    const OpenDocument* doc = m_window.document();
+    return doc ? QString::fromStdString(pathToUtf8(doc->run().dir)) : QString();
+}
+
+QString PageButtons::freshName(const QString& prefix, const QString& extension) {
+    const QDir dir(runFolder());
+    QString path;
+    do {
+        path = dir.filePath(prefix + QString::number(++m_counter) + extension);
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+QString PageButtons::writeCurrentPage(int index, const QString& extension) {
+    try {
+        const PageData page = m_window.document()->fetchPage(index);
+        const QString file = freshName(QStringLiteral("tmp"), extension);
+        return writeBytes(file, page.bytes) ? file : QString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void PageButtons::showAgain(int index) {
+    m_window.reloadCatalogue(index, true);
+}
+
+bool PageButtons::newOfficePage(bool excel) {
+    OpenDocument* doc = m_window.ensureDocument();
+    if (!doc || doc->readOnly()) return false;
+    if (!m_office || !m_office->available()) {
+        m_prompts.showNotice(kNotice, excel ? QStringLiteral("本机未安装Excel软件,不能显示Excel文档!")
+                                            : QStringLiteral("本机未安装Word软件,不能显示Word文档!"));
+        return false;
+    }
+    const QString extension = excel ? QStringLiteral(".xls") : QStringLiteral(".doc");
+    const QString blank =
+        QDir(runFolder()).filePath(excel ? QStringLiteral("newe.xls") : QStringLiteral("neww.doc"));
+    if (!QFileInfo::exists(blank) && !extractTemplate(excel, blank)) {
+        m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败!"));
+        return false;
+    }
+    const QString file = freshName(QStringLiteral("tmp"), extension);
+    if (!QFile::copy(blank, file)) return false;
+    if (!m_catalogue.add(AddMode::Sibling)) return false;
+    const int index = m_window.currentEntry();
+    try {
+        doc->session().savehtmdata(static_cast<size_t>(index), toPath(file));
+    } catch (const std::exception& e) {
+        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    showAgain(index);
+    m_catalogue.startRename();
+    m_officeFile = file;
+    m_officeEntry = index;
+    m_shell.openWithDefaultApplication(file);
+    if (auto* confirm = m_window.findChild<QPushButton*>(QStringLiteral("ColorButton3")))
+        confirm->setEnabled(true);
+    return true;
+}
+
+bool PageButtons::editOfficePage() {
+    const int kind = currentKind();
+    const OpenDocument* doc = m_window.document();
+    if ((kind != 2 && kind != 3) || !doc || doc->readOnly()) return false;
+    const int index = m_window.currentEntry();
+    const QString file = writeCurrentPage(index, kind == 2 ? QStringLiteral(".doc") : QStringLiteral(".xls"));
+    if (file.isEmpty() || !m_shell.openWithDefaultApplication(file)) {
+        m_prompts.showNotice(kNotice, QStringLiteral("调用外部程序失败!"));
+        return false;
+    }
+    m_officeFile = file;
+    m_officeEntry = index;
+    if (auto* confirm = m_window.findChild<QPushButton*>(QStringLiteral("ColorButton3")))
+        confirm->setEnabled(true);
+    return true;
+}
+
+bool PageButtons::takeBackOfficePage() {
+    OpenDocument* doc = m_window.document();
+    const int index = m_window.currentEntry();
+    if (!doc || doc->readOnly() || m_officeFile.isEmpty() || index != m_officeEntry ||
+        !QFileInfo::exists(m_officeFile))
+        return false;
+    const int kind = currentKind();
+    std::optional<std::string> searchText;
+    if (kind == 2 && !m_window.settings().importedWordWithoutSearch())
+        searchText = searchTextOf(m_officeFile);
+    try {
+        doc->session().savehtmdata(static_cast<size_t>(index), toPath(m_officeFile), searchText);
+    } catch (const std::exception& e) {
+        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    showAgain(index);
+    return true;
+}
+
+std::string PageButtons::searchTextOf(const QString& docFile) {
+    if (!m_office || !m_office->available()) return {};
+    const QString folder = freshName(QStringLiteral("conv"), QString());
+    QDir().mkpath(folder);
+    const QString text =
+        m_office->convert(docFile, QStringLiteral("txt:Text (encoded):GBK,CRLF"), folder, nullptr);
+    const QByteArray bytes = text.isEmpty() ? QByteArray() : readAll(text);
+    QDir(folder).removeRecursively();
+    return bytes.toStdString();
+}
+
+bool PageButtons::wordToText() {
+    OpenDocument* doc = m_window.document();
+    if (currentKind() != 2 || !doc || doc->readOnly()) {
+        m_prompts.showNotice(kNotice, QStringLiteral("打开的是word文档才能进行该项转换!"));
+        return false;
+    }
+    if (!m_office || !m_office->available()) {
+        m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败!"));
+        return false;
+    }
+    const int index = m_window.currentEntry();
+    const QString docFile = writeCurrentPage(index, QStringLiteral(".doc"));
+    const QString folder = freshName(QStringLiteral("conv"), QString());
+    QDir().mkpath(folder);
+    QString error;
+    const QString produced =
+        docFile.isEmpty() ? QString() : m_office->convert(docFile, QStringLiteral("rtf"), folder, &error);
+    const QString rtf = QDir(runFolder()).filePath(QStringLiteral("tempdoc.rtf"));
+    QFile::remove(rtf);
+    const bool ok = !produced.isEmpty() && QFile::rename(produced, rtf);
+    QDir(folder).removeRecursively();
+    QFile::remove(docFile);
+    if (!ok) {
+        m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败!"));
+        return false;
+    }
+    if (QFileInfo(rtf).size() > kLargestConvertedText) {
+        QFile::remove(rtf);
+        m_prompts.showNotice(kNotice,
+                             QStringLiteral("该文档可能有图片，转换后的文档太大，请转换成网页格式!"));
+        return false;
+    }
+    const QByteArray bytes = readAll(rtf);
+    QFile::remove(rtf);
+    RichTextPage page;
+    page.rtf.assign(bytes.begin(), bytes.end());
+    try {
+        doc->session().savedata(static_cast<size_t>(index), page);
+    } catch (const std::exception& e) {
+        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    showAgain(index);
+    return true;
+}
+
+bool PageButtons::convertToWeb(int index, const QString& docFile) {
+    OpenDocument* doc = m_window.document();
+    const QString folder = freshName(QStringLiteral("conv"), QString());
+    QDir().mkpath(folder);
+    QString error;
+    const QString html = m_office->convert(docFile, QStringLiteral("html"), folder, &error);
+    if (html.isEmpty()) {
+        QDir(folder).removeRecursively();
+        return false;
+    }
+    // The page and its pictures: "temphtm" N ".htm" with its ".files" folder.
+    const QString page = freshName(QStringLiteral("temphtm"), QStringLiteral(".htm"));
+    const QString base = QFileInfo(page).completeBaseName();
+    const QString files = QDir(runFolder()).filePath(base + QStringLiteral(".files"));
+    QDir().mkpath(files);
+    QByteArray text = readAll(html);
+    const QStringList produced = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : produced) {
+        if (QDir(folder).filePath(name) == html) continue;
+        QFile::rename(QDir(folder).filePath(name), QDir(files).filePath(name));
+        const QByteArray from = name.toUtf8();
+        const QByteArray to = (base + QStringLiteral(".files/") + name).toUtf8();
+        text.replace("\"" + from, "\"" + to);
+        text.replace("=" + from, "=" + to);
+    }
+    QDir(folder).removeRecursively();
+    if (!writeBytes(page, text)) return false;
+    const std::string search =
+        m_window.settings().importedWebWithoutSearch() ? std::string() : searchTextOf(docFile);
+    try {
+        doc->session().saveWebPage(static_cast<size_t>(index), toPath(page), toPath(files), search);
+    } catch (const std::exception& e) {
+        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool PageButtons::wordToWeb() {
+    OpenDocument* doc = m_window.document();
+    if (currentKind() != 2 || !doc || doc->readOnly()) {
+        m_prompts.showNotice(kNotice, QStringLiteral("打开的是word文档才能进行该项转换!"));
+        return false;
+    }
+    if (!m_office || !m_office->available()) {
+        m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败!"));
+        return false;
+    }
+    const int index = m_window.currentEntry();
+    const QString docFile = writeCurrentPage(index, QStringLiteral(".doc"));
+    const bool ok = !docFile.isEmpty() && convertToWeb(index, docFile);
+    QFile::remove(docFile);
+    if (!ok) {
+        m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败!"));
+        return false;
+    }
+    showAgain(index);
+    return true;
+}
+
+int PageButtons::allWordToWeb() {
+    OpenDocument* doc = m_window.document();
+    if (!doc || doc->entryCount() == 0 || doc->readOnly()) return 0;
+    if (!m_office || !m_office->available()) {
+        m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败，不能进行转换!"));
+        return 0;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_window.setEnabled(false);
+    int converted = 0;
+    for (int i = 0; i < doc->entryCount(); ++i) {
+        if (doc->session().catalogue().entry(static_cast<size_t>(i)).pageKind != 2) continue;
+        const QString docFile = writeCurrentPage(i, QStringLiteral(".doc"));
+        if (!docFile.isEmpty() && convertToWeb(i, docFile)) ++converted;
+        QFile::remove(docFile);
+    }
+    m_window.setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    showAgain(m_window.currentEntry());
+    return converted;
+}
+
+bool PageButtons::openHelp() {
+    // A second copy of the program opens the help document at the topic.
+    const QString workspace = QString::fromStdString(pathToUtf8(m_window.workspace().root()));
+    const QStringList arguments{QDir(workspace).filePath(QStringLiteral("Tavlo文书帮助.tdk")),
+                                QStringLiteral("批量导入文件")};
+    return startProgram(QCoreApplication::applicationFilePath(), arguments,
+                        QCoreApplication::applicationDirPath());
+}
+
+void PageButtons::savePageAs() {
+    OpenDocument* doc = m_window.document();
+    const int index = m_window.currentEntry();
+    if (!doc || index < 0 || index >= doc->entryCount()) return;
+    const int kind = currentKind();
+    const QString title = m_window.catalogue()->name(index);
+    QString filter;
+    QString extension;
+    if (kind == 0) {
+        filter = QStringLiteral("RTF文件(*.rtf)|*.RTF|文本文件(*.txt)|*.TXT");
+        extension = QStringLiteral(".rtf");
+    } else if (kind == 10) {
+        filter = QStringLiteral("网页文件(*.htm)|*.HTM");
+        extension = QStringLiteral(".htm");
+    } else {
+        for (const SaveAsKind& k : kSaveAsKinds)
+            if (k.kind == kind) {
+                filter = QString::fromUtf8(k.filter);
+                extension = QString::fromLatin1(k.extension);
+            }
+    }
+    if (filter.isEmpty()) return;
+    QString target = m_prompts.saveFileName(QStringLiteral("文件另存为"), filter, title);
+    if (target.isEmpty()) return;
+    const QString suffix = QFileInfo(target).suffix().toLower();
+    if (suffix.isEmpty()) target += extension;
+    QByteArray bytes;
+    if (kind == 0) {
+        if (suffix == QLatin1String("txt")) {
+            QString text = m_window.richEdit()->toPlainText();
+            text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+            bytes = QByteArray::fromStdString(utf8ToGbk(text.toStdString()));
+        } else {
+            bytes = QByteArray::fromStdString(rtfOf(m_window.richEdit()->document()));
+        }
+    } else if (kind == 10) {
+        // The page as the browser holds it (the local files stay in the document).
+        bytes = readAll(m_window.browser()->currentFile());
+    } else {
+        try {
+            bytes = m_window.document()->fetchPage(index).bytes;
+        } catch (const std::exception&) {
+            bytes.clear();
+        }
+    }
+    if (bytes.isEmpty() || !writeBytes(target, bytes))
+        m_prompts.showNotice(kNotice, QStringLiteral("文件保存失败!"));
+}
+
+}  // namespace tavlo
