@@ -13,6 +13,7 @@
 
 #include "background_work.h"
 #include "common/file_io.h"
+#include "edited_page.h"
 #include "package/executable_package.h"
 #include "package/session_payload.h"
 #include "settings/line_file.h"
@@ -99,13 +100,6 @@ fs::path PackagePanel::sourceProgram(OpeningMode mode) const {
     return m_window.paths().systemDir / "tdkexe.exs";
 }
 
-void PackagePanel::storeEditedPage() {
-    // The text page being edited goes into the document first, through the
-    // editing part's "确认修改文档(&W)" when it is installed.
-    QAction* commit = m_window.actions().action(QStringLiteral("page.commit"));
-    if (commit && commit->isEnabled()) commit->trigger();
-}
-
 PackagePanel::Outcome PackagePanel::makeExecutable() {
     OpenDocument* doc = m_window.document();
     const OpeningMode mode = m_browse->isChecked() ? OpeningMode::Browse : OpeningMode::Normal;
@@ -137,7 +131,7 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
         return saveTdkCopy(copy);
     }
 
-    storeEditedPage();
+    storeEditedPage(m_window);
     PackageRequest request;
     request.source = sourceProgram(mode);
     request.runningProgram = fspath(m_runningProgram);
@@ -185,7 +179,7 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
 }
 
 PackagePanel::Outcome PackagePanel::saveTdkCopy(const QString& path) {
-    storeEditedPage();
+    storeEditedPage(m_window);
     OpenDocument* doc = m_window.document();
     std::unique_ptr<DocumentSaver> saver = makeCoreDocumentSaver();
     SaveResult result;

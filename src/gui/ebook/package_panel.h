@@ -48,7 +48,6 @@ public:
 
 private:
     Outcome saveTdkCopy(const QString& path);
-    void storeEditedPage();
     void placeOverWindow();
 
     TForm1& m_window;

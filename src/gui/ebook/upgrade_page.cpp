@@ -12,6 +12,7 @@
 #include "background_work.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "edited_page.h"
 #include "tform1.h"
 #include "upgrade/upgrade_save.h"
 
@@ -111,6 +112,7 @@ bool UpgradePage::saveUpgrade() {
         m_result->setText(QStringLiteral("没有数据可保存!"));
         return false;
     }
+    storeEditedPage(m_window);
     try {
         const fs::path written =
             runInBackground<fs::path>(window(), QStringLiteral("正在保存升级文件..."),
