@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -306,6 +307,38 @@ TEST_F(PageButtonsTest, SaveAsByPageKind) {
                       QStringLiteral("正文"));
     }
     EXPECT_TRUE(prompts.notices.isEmpty()) << prompts.notices.join('|').toStdString();
+}
+
+// With LibreOffice installed: a real Word file becomes a text page and a web page.
+TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) GTEST_SKIP() << "no LibreOffice";
+    std::unique_ptr<OfficeTool> tool = makeLibreOfficeTool();
+    const QString source = m_root.filePath(QStringLiteral("src.txt"));
+    writeAll(source, QByteArray("\xEF\xBB\xBF") + QStringLiteral("真的转换\r\n").toUtf8());
+    const QString doc = tool->convert(source, QStringLiteral("doc:MS Word 97"), m_root.path(), nullptr);
+    ASSERT_FALSE(doc.isEmpty());
+    const QByteArray bytes = readAll(doc);
+    m_window->document()->session().storePage(1, 2, Bytes(bytes.begin(), bytes.end()));
+    m_editing.buttons->setOfficeTool(std::move(tool));
+    select(0);
+    select(1);
+    ASSERT_TRUE(m_editing.buttons->wordToText()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_EQ(entry(1).pageKind, 0);
+    EXPECT_TRUE(QString::fromStdString(parseRtf(page(1).toStdString()).plainText())
+                    .contains(QStringLiteral("真的转换")));
+
+    m_window->document()->session().storePage(1, 2, Bytes(bytes.begin(), bytes.end()));
+    select(0);
+    select(1);
+    ASSERT_TRUE(m_editing.buttons->wordToWeb()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_EQ(entry(1).pageKind, 10);
+    EXPECT_GT(entry(1).searchTextLength, 0);
+    EXPECT_EQ(QString::fromStdString(gbkToUtf8([&] {
+                  const Bytes s = m_window->document()->session().readSearchText(1);
+                  return std::string(s.begin(), s.end());
+              }()))
+                  .trimmed(),
+              QStringLiteral("真的转换"));
 }
 
 }  // namespace
