@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -85,6 +86,11 @@ LinkEditor::LinkEditor(TForm1& window, UserPrompts& prompts, ShellService& shell
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this] { showEditor(); });
     }
+    // "关闭超链接(&Q)": no hand cursor and no jumps until switched on again.
+    m_linksOff = m_window.actions().addAction(QStringLiteral("links.off"), QStringLiteral("关闭超链接(&Q)"));
+    m_linksOff->setCheckable(true);
+    for (QAction* top : m_window.menuBar()->actions())
+        if (top->menu() && top->text() == QStringLiteral("文档(&D)")) top->menu()->addAction(m_linksOff);
     // "插入超链接(&I)" in the text's context menu.
     if (auto* menu = m_window.findChild<QMenu*>(QStringLiteral("PopupMenu2"))) {
         QMenu* insert = menu->addMenu(QStringLiteral("插入超链接(&I)"));
@@ -380,6 +386,12 @@ int LinkEditor::linkPositionAt(const QPoint& viewportPos) const {
 
 bool LinkEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched != edit()->viewport()) return false;
+    if (linksOff()) {
+        if (event->type() == QEvent::MouseMove &&
+            edit()->viewport()->cursor().shape() == Qt::PointingHandCursor)
+            edit()->viewport()->setCursor(edit()->isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor);
+        return false;
+    }
     if (event->type() == QEvent::MouseMove) {
         const auto* me = static_cast<QMouseEvent*>(event);
         if (me->buttons() != Qt::NoButton) return false;

@@ -4,6 +4,7 @@
 // kept beside RichEdit1, the hand cursor over link text and what a click on
 // a link does (entry jump, Internet address, outside file).
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -67,6 +68,9 @@ public:
     void gosuplink(const QString& target, const QString& anchor, int kind);
     void openInternet(const QString& address);
     void openFile(const QString& target);
+    // "关闭超链接(&Q)" is checked: clicks and the pointer ignore links.
+    bool linksOff() const { return m_linksOff && m_linksOff->isChecked(); }
+    QAction* linksOffAction() const { return m_linksOff; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +90,7 @@ private:
     QRadioButton* m_kinds[3] = {nullptr, nullptr, nullptr};
     QPushButton* m_browse = nullptr;
     QCheckBox* m_noUnderline = nullptr;
+    QAction* m_linksOff = nullptr;
 };
 
 }  // namespace tavlo

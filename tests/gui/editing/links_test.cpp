@@ -147,6 +147,12 @@ TEST_F(LinksTest, LinksSurviveSavingAndReopeningAndAreFollowed) {
         at.setPosition(link + 1);
         return at;
     }());
+    // With "关闭超链接(&Q)" on the click is only a click.
+    m_editing.links->linksOffAction()->setChecked(true);
+    QTest::mouseClick(edit()->viewport(), Qt::LeftButton, {}, r.center() + QPoint(2, 0));
+    QTest::qWait(100);
+    EXPECT_EQ(m_window->currentEntry(), 0);
+    m_editing.links->linksOffAction()->setChecked(false);
     QTest::mouseClick(edit()->viewport(), Qt::LeftButton, {}, r.center() + QPoint(2, 0));
     EXPECT_TRUE(waitUntil([&] { return m_window->currentEntry() == 2; }, 3000));
 }
