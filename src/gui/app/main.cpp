@@ -21,6 +21,9 @@
 #ifdef TAVLO_HAVE_EDITING
 #include "editing_setup.h"
 #endif
+#ifdef TAVLO_HAVE_EBOOK_UI
+#include "ebook_setup.h"
+#endif
 
 int main(int argc, char** argv) {
     if (auto probed = tavlo::runStartProbe(argc, argv, TAVLO_IS_READER_BUILD)) return *probed;
@@ -68,6 +71,9 @@ int main(int argc, char** argv) {
                                  services.media.get(), saver.get()});
 #ifdef TAVLO_HAVE_EDITING
     tavlo::installEditing(window, *services.prompts, *services.shell);
+#endif
+#ifdef TAVLO_HAVE_EBOOK_UI
+    tavlo::installEbookTools(window, *services.prompts);
 #endif
     tavlo::AppShell shell(window, floating, QCoreApplication::applicationFilePath());
     const auto handedOver = [&window](const QString& title) {
