@@ -11,6 +11,7 @@
 #include "catalogue_editor.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "help_request.h"
 #include "office_tool.h"
 #include "package/shipped_data.h"
 #include "text_document_conversion.h"
@@ -385,11 +386,11 @@ int PageButtons::allWordToWeb() {
 
 bool PageButtons::openHelp() {
     // A second copy of the program opens the help document at the topic.
-    const QString workspace = QString::fromStdString(pathToUtf8(m_window.workspace().root()));
-    const QStringList arguments{QDir(workspace).filePath(QStringLiteral("Tavlo文书帮助.tdk")),
-                                QStringLiteral("批量导入文件")};
-    return startProgram(QCoreApplication::applicationFilePath(), arguments,
-                        QCoreApplication::applicationDirPath());
+    const HelpLaunch launch = helpLaunch(QCoreApplication::applicationFilePath(),
+                                         QString::fromStdString(pathToUtf8(m_window.paths().systemDir)),
+                                         QString::fromStdString(pathToUtf8(m_window.workspace().root())),
+                                         QStringLiteral("批量导入文件"));
+    return startProgram(launch.program, launch.arguments, launch.workingDirectory);
 }
 
 void PageButtons::savePageAs() {
