@@ -17,6 +17,7 @@
 
 #include "catalogue/entry_naming.h"
 #include "common/gbk.h"
+#include "export/document_export.h"
 #include "properties_panel.h"
 #include "tform1.h"
 #include "tree_icons.h"
@@ -454,42 +455,77 @@ bool CatalogueEditor::sort(SortOrder order) {
     return done;
 }
 
+fs::path CatalogueEditor::pasteBuffer() const { return m_window.workspace().root() / kPasteBufferName; }
+
+bool CatalogueEditor::hasPasteBuffer() const {
+    std::error_code ec;
+    return fs::is_regular_file(pasteBuffer(), ec);
+}
+
+namespace {
+// A paste, for undo: the pasted block sits at [first, first + count). Its
+// data stays unused in the scratch files.
+class PastedBlockCommand : public CatalogueCommand {
+public:
+    PastedBlockCommand(size_t first, size_t count) : m_first(first), m_count(count) {}
+    bool apply(Catalogue&) override { return true; }  // the paste itself did it
+    void revert(Catalogue& catalogue) override { catalogue.eraseBlock(m_first, m_count); }
+
+private:
+    size_t m_first;
+    size_t m_count;
+};
+}  // namespace
+
 bool CatalogueEditor::copySubtree() {
     OpenDocument* od = m_window.document();
     if (!od || od->entryCount() == 0) return false;
     const int sel = selected();
     if (sel < 0) return false;
-    const Catalogue& catalogue = od->session().catalogue();
-    const size_t a = static_cast<size_t>(sel);
-    const size_t end = catalogue.tree().subtreeEnd(a);
-    const int rootDepth = catalogue.tree().depth(a);
-    CatalogueBlock block;
-    for (size_t i = a; i < end; ++i) {
-        CatalogueNode node = catalogue.tree().node(i);
-        node.depth -= rootDepth;
-        block.nodes.push_back(std::move(node));
-        block.records.push_back(catalogue.entry(i));
+    // The buffer is a document file of its own, so a paste works in another
+    // document and in a later run.
+    try {
+        tavlo::copySubtree(od->session(), static_cast<size_t>(sel), pasteBuffer());
+    } catch (const std::exception& e) {
+        m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
+        return false;
     }
-    m_buffer = std::move(block);
     return true;
 }
 
 bool CatalogueEditor::pasteSubtree() {
-    if (!m_buffer || !editable()) return false;
+    if (!editable() || !hasPasteBuffer()) return false;
     OpenDocument* od = m_window.ensureDocument();
     if (!od) return false;
     if (m_hooks.leaveChangedPage && !m_hooks.leaveChangedPage()) return false;
     const int sel = selected();
-    const std::optional<size_t> before = sel >= 0 && sel < od->entryCount() ? std::optional<size_t>(sel) : std::nullopt;
-    const CatalogueBlock block = *m_buffer;
-    // The pasted records carry no old index.
-    CatalogueBlock untagged = block;
-    for (CatalogueEntry& record : untagged.records) record = CatalogueEntry{};
-    const CommandFactory tagMake = [&] { return std::make_unique<PasteBlockCommand>(before, untagged); };
-    if (!run([&] { return std::make_unique<PasteBlockCommand>(before, block); }, true, std::nullopt, &tagMake))
+    const size_t oldCount = od->session().entryCount();
+    const std::optional<size_t> before =
+        sel >= 0 && static_cast<size_t>(sel) < oldCount ? std::optional<size_t>(sel) : std::nullopt;
+    std::vector<char> expanded(oldCount);
+    for (size_t i = 0; i < oldCount; ++i)
+        expanded[i] = m_window.tree()->isExpanded(m_window.catalogue()->indexOfEntry(static_cast<int>(i)));
+    size_t pasted = 0;
+    try {
+        pasted = tavlo::pasteSubtree(od->session(), before, pasteBuffer());
+    } catch (const std::exception& e) {
+        m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
         return false;
+    }
+    const size_t count = od->session().entryCount() - oldCount;
     // A copied sub-tree is pasted once.
-    m_buffer.reset();
+    std::error_code ec;
+    fs::remove(pasteBuffer(), ec);
+    m_undo.push_back(std::make_unique<PastedBlockCommand>(pasted, count));
+    if (m_undo.size() > 100) m_undo.erase(m_undo.begin());
+
+    m_applying = true;
+    m_window.reloadCatalogue(static_cast<int>(pasted), true);
+    for (size_t i = 0; i < oldCount; ++i)
+        if (expanded[i]) m_window.tree()->expand(m_window.catalogue()->indexOfEntry(static_cast<int>(i < pasted ? i : i + count)));
+    m_applying = false;
+    applyIcons();
+    refreshPathLabel();
     return true;
 }
 
@@ -547,7 +583,7 @@ void CatalogueEditor::entryFieldsChanged(int) {
 }
 
 void CatalogueEditor::showContextMenu(const QPoint& globalPos) {
-    m_window.actions().action(QStringLiteral("ml.paste"))->setEnabled(m_buffer.has_value());
+    m_window.actions().action(QStringLiteral("ml.paste"))->setEnabled(hasPasteBuffer());
     m_window.actions().action(QStringLiteral("ml.undo"))->setEnabled(!m_undo.empty());
     m_menu->popup(globalPos);
 }

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QToolBar>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,7 +58,9 @@ public:
     bool copySubtree();
     bool pasteSubtree();
     bool undo();
-    bool hasPasteBuffer() const { return m_buffer.has_value(); }
+    // The paste buffer file "copytvfile.da" in the workspace.
+    bool hasPasteBuffer() const;
+    std::filesystem::path pasteBuffer() const;
 
     // Drag and drop. The drop attach mode and target for a point of the tree's
     // viewport (nullopt target = below the last node).
@@ -110,7 +113,6 @@ private:
     UserPrompts& m_prompts;
     PageHooks m_hooks;
     std::vector<std::unique_ptr<CatalogueCommand>> m_undo;
-    std::optional<CatalogueBlock> m_buffer;
     QWidget* m_toolbar = nullptr;
     QMenu* m_menu = nullptr;
     QLabel* m_pathLabel = nullptr;
