@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "catalogue_editor.h"
 #include "common/file_io.h"
@@ -44,6 +46,47 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return true;
+}
+
+// Copies a folder's files and sub-folders into target (made when missing);
+// existing files are replaced.
+bool copyFolder(const QString& source, const QString& target) {
+    bool ok = QDir().mkpath(target);
+    QDirIterator it(source, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (ok && it.hasNext()) {
+        const QString from = it.next();
+        const QString to = QDir(target).filePath(QDir(source).relativeFilePath(from));
+        if (it.fileInfo().isDir()) {
+            ok = QDir().mkpath(to);
+        } else {
+            QFile::remove(to);
+            ok = QFile::copy(from, to);
+        }
+    }
+    return ok;
+}
+
+// The sub-folders beside a web page that its relative src, href and
+// background references point into.
+QStringList referencedFolders(const QString& page) {
+    static const QRegularExpression ref(QStringLiteral("(?:src|href|background)\\s*=\\s*[\"']?([^\"'\\s>]+)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString html = QString::fromLatin1(readAll(page).left(16 << 20));
+    const QDir dir = QFileInfo(page).dir();
+    QStringList folders;
+    for (auto it = ref.globalMatch(html); it.hasNext();) {
+        QString target = it.next().captured(1);
+        target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (target.contains(QLatin1Char(':')) || target.startsWith(QLatin1Char('/')) ||
+            target.startsWith(QLatin1String("..")))
+            continue;
+        const QString first = target.section(QLatin1Char('/'), 0, 0);
+        if (target.contains(QLatin1Char('/')) && !folders.contains(first) &&
+            QFileInfo(dir.filePath(first)).isDir())
+            folders << first;
+    }
+    return folders;
 }
 
 struct SaveAsKind {
@@ -438,8 +481,18 @@ void PageButtons::savePageAs() {
             bytes.clear();
         }
     }
-    if (bytes.isEmpty() || !writeBytes(target, bytes))
+    if (bytes.isEmpty() || !writeBytes(target, bytes)) {
         m_prompts.showNotice(kNotice, QStringLiteral("文件保存失败!"));
+        return;
+    }
+    // A web page keeps its pictures: its local files folder goes beside it
+    // under the same name, so the page's relative references still hold.
+    if (kind == 10) {
+        const QString page = m_window.browser()->currentFile();
+        for (const QString& name : referencedFolders(page))
+            if (!copyFolder(QFileInfo(page).dir().filePath(name), QFileInfo(target).dir().filePath(name)))
+                m_prompts.showNotice(kNotice, QStringLiteral("文件保存失败!"));
+    }
 }
 
 }  // namespace tavlo

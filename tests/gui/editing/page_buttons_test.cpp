@@ -91,7 +91,9 @@ protected:
         web.name = "网页";
         web.pageKind = 10;
         web.page = test::packRecords(
-            {test::PackRecord{false, "index.htm", toBytes("<html><body>网页</body></html>")}});
+            {test::PackRecord{false, "index.htm",
+                              toBytes("<html><body>网页<img src=\"index.files/p.gif\"></body></html>")},
+             test::PackRecord{true, "index.files", {}}, test::PackRecord{false, "p.gif", toBytes("GIF89a")}});
         spec.entries.push_back(web);
         m_path = m_root.filePath(QStringLiteral("按钮.tdk"));
         writeFile(pathFromUtf8(m_path.toStdString()), test::buildDocument(spec));
@@ -231,6 +233,40 @@ TEST_F(PageButtonsTest, HelpStartsASecondInstanceAtItsTopic) {
     EXPECT_TRUE(arguments[0].endsWith(QStringLiteral("批量导入文件")));
 }
 
+TEST_F(PageButtonsTest, OutsideEditorFromTheSettingsListElseTheDesktop) {
+    QString program;
+    QStringList arguments;
+    m_editing.page->startEditor = [&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return true;
+    };
+    const QString editor = m_root.filePath(QStringLiteral("编辑器"));
+    writeAll(editor, "#!/bin/sh\n");
+    ASSERT_TRUE(
+        replaceLine(m_window->workspace().pageOptionsList(), 11, utf8ToGbk(editor.toStdString())).ok());
+    select(3);
+    ASSERT_TRUE(waitUntil([&] { return !m_window->browser()->currentFile().isEmpty(); }));
+    m_editing.page->outsideEditor();
+    EXPECT_EQ(program, editor);
+    EXPECT_EQ(arguments, QStringList{m_window->browser()->currentFile()});
+    EXPECT_TRUE(m_shell.opened.isEmpty());
+
+    // No editor set (or it is gone): the desktop's application for HTML.
+    QFile::remove(editor);
+    m_editing.page->outsideEditor();
+    EXPECT_EQ(m_shell.opened, QStringList{m_window->browser()->currentFile()});
+
+    // A Word page goes to its own application; a text page is refused.
+    select(1);
+    m_editing.page->outsideEditor();
+    ASSERT_EQ(m_shell.opened.size(), 2);
+    EXPECT_TRUE(m_shell.opened.last().endsWith(QLatin1String(".doc")));
+    select(0);
+    m_editing.page->outsideEditor();
+    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("打开的是网页文档才可操作!"));
+}
+
 // Records the filter the save dialog was given.
 class FilterPrompts : public test::FakePrompts {
 public:
@@ -273,6 +309,16 @@ TEST_F(PageButtonsTest, SaveAsByPageKind) {
             EXPECT_EQ(QString::fromStdString(parseRtf(bytes.toStdString()).plainText()).trimmed(),
                       QStringLiteral("正文"));
     }
+    // A web page goes out with its pictures' folder beside it.
+    select(3);
+    ASSERT_TRUE(waitUntil([&] { return !m_window->browser()->currentFile().isEmpty(); }));
+    const QString page = m_root.filePath(QStringLiteral("out/page.htm"));
+    QDir().mkpath(m_root.filePath(QStringLiteral("out")));
+    prompts.fileNames = {page};
+    buttons.savePageAs();
+    EXPECT_EQ(prompts.filter, QStringLiteral("网页文件(*.htm)|*.HTM"));
+    EXPECT_TRUE(readAll(page).contains("index.files/p.gif"));
+    EXPECT_EQ(readAll(m_root.filePath(QStringLiteral("out/index.files/p.gif"))), QByteArray("GIF89a"));
     EXPECT_TRUE(prompts.notices.isEmpty()) << prompts.notices.join('|').toStdString();
 }
 
