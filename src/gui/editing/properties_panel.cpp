@@ -1,15 +1,11 @@
 #include "properties_panel.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QVBoxLayout>
-#include <fstream>
 
-#include "blocks/compressed_block.h"
 #include "common/file_io.h"
 #include "settings/settings_record.h"
 #include "tform1.h"
@@ -119,38 +115,16 @@ void PropertiesPanel::confirm() {
         e.noCopy = m_noCopy->isChecked() ? 1 : 0;
         const int field = qBound(0, m_iconField->text().toInt(), 10);
         if (field + 2 != e.iconIndex) e.iconIndex = static_cast<uint8_t>(field + 2);
+        DocumentSession& session = doc->session();
+        const auto index = static_cast<size_t>(m_entry);
         if (!m_music->isChecked()) {
-            e.musicOffset = 0;
-            e.musicLength = 0;
+            if (e.musicLength > 0) session.clearMusic(index);
         } else if (!m_musicFile->text().trimmed().isEmpty()) {
             // The music goes compressed to the end of the music scratch file.
-            const QString path = m_musicFile->text().trimmed();
-            const QByteArray suffix = ("." + QFileInfo(path).suffix().toLower()).toLatin1();
-            const uint8_t kind = musicKindFromExtension(suffix.constData());
-            QFile f(path);
-            if (kind == 0 || !f.open(QIODevice::ReadOnly)) {
+            try {
+                session.setMusic(index, pathFromUtf8(m_musicFile->text().trimmed().toStdString()));
+            } catch (const std::exception&) {
                 Q_EMIT notice(QStringLiteral("不能加入该音乐或视频文件!"));
-            } else {
-                const QByteArray bytes = f.readAll();
-                const Bytes block = compressItem(
-                    ByteView(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
-                const fs::path music = doc->run().music;
-                std::error_code ec;
-                const uint64_t before = fs::exists(music, ec) ? fs::file_size(music, ec) : 0;
-                std::ofstream out(music, std::ios::binary | std::ios::app);
-                out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-                out.close();
-                if (!out || before + block.size() > static_cast<uint64_t>(INT32_MAX)) {
-                    fs::resize_file(music, before, ec);
-                    Q_EMIT notice(QStringLiteral("不能加入该音乐或视频文件!"));
-                } else {
-                    e.musicOffset = static_cast<int32_t>(before + 1);
-                    e.musicLength = static_cast<int32_t>(block.size());
-                    e.musicKind = kind;
-                    e.displayFlags = static_cast<uint8_t>(e.displayFlags / 10 * 10 + 1);
-                    if (e.storage == 0) e.storage = 3;
-                    if (e.storage == 1) e.storage = 4;
-                }
             }
         }
         Q_EMIT entryChanged(m_entry);

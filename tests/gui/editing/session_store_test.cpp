@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include "catalogue_editor.h"
@@ -17,6 +19,7 @@
 #include "gui_fakes.h"
 #include "page_editor.h"
 #include "page_store.h"
+#include "properties_panel.h"
 #include "richtext/rtf_reader.h"
 #include "store/document_reader.h"
 #include "store/item_reader.h"
@@ -226,6 +229,42 @@ TEST_F(SessionStoreTest, CopiedSubtreePastesIntoAnotherDocumentInALaterRun) {
     ASSERT_EQ(cat.size(), 2u);
     EXPECT_EQ(fromGbk(cat.name(1)), QStringLiteral("丑"));
     EXPECT_EQ(pageText(window, 1), QStringLiteral("P:丑"));
+}
+
+TEST_F(SessionStoreTest, MusicSetInThePropertiesPanelIsStoredAndCleared) {
+    const QString docPath = m_root.filePath(QStringLiteral("乐.tdk"));
+    writeTextDocument(docPath, {{"甲", 0}, {"乙", 0}});
+    TForm1& window = newWindow();
+    open(window, docPath);
+    select(window, 1);
+    const QString song = m_root.filePath(QStringLiteral("歌.MP3"));
+    put(song, QByteArray(5000, 'm'));
+    PropertiesPanel& panel = *editingOf(window).catalogue->properties();
+    const DocumentSession& session = window.document()->session();
+
+    panel.open();
+    panel.musicBox()->setChecked(true);
+    panel.musicFile()->setText(song);
+    panel.confirm();
+    const Bytes music = session.readMusic(1);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(music.data()), static_cast<qsizetype>(music.size())),
+              QByteArray(5000, 'm'));
+    EXPECT_GT(session.catalogue().entry(1).musicKind, 0);
+
+    // Not music: refused, the entry unchanged.
+    const QString text = m_root.filePath(QStringLiteral("a.txt"));
+    put(text, "t");
+    panel.open();
+    panel.musicFile()->setText(text);
+    panel.confirm();
+    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("不能加入该音乐或视频文件!"));
+    EXPECT_EQ(session.readMusic(1).size(), 5000u);
+
+    panel.open();
+    panel.musicBox()->setChecked(false);
+    panel.confirm();
+    EXPECT_EQ(session.catalogue().entry(1).musicLength, 0);
+    EXPECT_EQ(session.catalogue().entry(1).musicKind, 0);
 }
 
 }  // namespace
