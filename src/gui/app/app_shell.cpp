@@ -11,6 +11,7 @@
 #include "common/gbk.h"
 #include "document/version.h"
 #include "help_request.h"
+#include "import/batch_import.h"
 #include "reader_options.h"
 #include "tform1.h"
 #include "upgrade/upgrade_session.h"
@@ -27,6 +28,7 @@ AppShell::AppShell(TForm1& window, FloatingWindow& floating, const QString& prog
     connect(&window, &TForm1::documentOpened, this, &AppShell::documentOpened);
     connect(&window, &TForm1::leavingDocument, m_bookmarks, &BookmarkKeeper::leaving);
     window.installEventFilter(this);
+    m_floating.setDropHandler([this](const QStringList& files) { importDropped(files); });
     connect(&m_floating, &FloatingWindow::helpRequested, this, &AppShell::help);
 
     if (QAction* a = window.actions().action(QStringLiteral("help.help"))) {
@@ -102,6 +104,41 @@ void AppShell::documentOpened() {
         m_floating.showTile();
     else if (!m_floating.isTileHidden())
         m_floating.hide();
+}
+
+void AppShell::importDropped(const QStringList& files) {
+    if (m_window.isLoading() || m_window.isSaving() || !m_window.isEnabled()) return;
+    if (m_window.document() && m_window.document()->readOnly()) return;
+    OpenDocument* open = m_window.ensureDocument();
+    if (!open) return;
+    DocumentSession& session = open->session();
+    // The page being edited is stored first: the import may move entries.
+    session.flushPage();
+    std::vector<fs::path> paths;
+    for (const QString& f : files) paths.push_back(pathFromUtf8(f.toStdString()));
+    ImportOptions options;
+    options.position = m_window.settings().importPosition();
+    const int current = m_window.currentEntry();
+    std::optional<size_t> selected;
+    if (current >= 0) selected = static_cast<size_t>(current);
+    std::vector<size_t> added;
+    try {
+        PageScratchFile scratch(session.scratch().page);
+        added = importFiles(session.catalogue(), selected, paths, options, scratch);
+    } catch (const TavloError& e) {
+        // Nothing was added: the notice says why.
+        if (e.code() != MessageCode::None)
+            m_window.messages().post(e.code());
+        else
+            QMessageBox::information(&m_window, QStringLiteral("提示"), QString::fromStdString(e.what()));
+        return;
+    } catch (const std::exception&) {
+        m_window.messages().post(MessageCode::BadFormat);
+        return;
+    }
+    if (added.empty()) return;
+    session.markChanged();
+    m_window.reloadCatalogue(static_cast<int>(added.back()), true);
 }
 
 bool AppShell::eventFilter(QObject* watched, QEvent* event) {

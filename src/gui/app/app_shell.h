@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "bookmark_keeper.h"
 #include "floating_window.h"
@@ -46,6 +47,9 @@ protected:
 private:
     void documentOpened();
     void mergeUpgrades(OpenDocument& open);
+    // Files dropped on the floating window become entries of the open
+    // document (a new one when none is open); read-only documents take none.
+    void importDropped(const QStringList& files);
 
     TForm1& m_window;
     FloatingWindow& m_floating;

@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QRandomGenerator>
@@ -32,6 +35,13 @@ FloatingTileText floatingTileText(const QString& text) {
         out.tileWidth = n < 9 ? 67 : 75;
     }
     return out;
+}
+
+QStringList floatingDropOrder(const QStringList& files) {
+    QStringList plain;
+    QStringList pages;
+    for (const QString& f : files) (f.toLower().contains(QLatin1String(".htm")) ? pages : plain) << f;
+    return plain + pages;
 }
 
 FloatingWindow::FloatingWindow(QWidget* parent)
@@ -81,6 +91,7 @@ FloatingWindow::FloatingWindow(QWidget* parent)
     connect(m_menu->addAction(QStringLiteral("帮助(&H)")), &QAction::triggered, this,
             [this] { Q_EMIT helpRequested(QStringLiteral(" 悬浮窗口")); });
 
+    setAcceptDrops(true);
     setTile({});
     // Top right, a little apart from where another instance's tile sits.
     const QRect screen =
@@ -158,6 +169,23 @@ void FloatingWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void FloatingWindow::contextMenuEvent(QContextMenuEvent* event) {
     m_menu->popup(event->globalPos());
+}
+
+void FloatingWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_dropHandler && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void FloatingWindow::dropEvent(QDropEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    if (files.isEmpty() || !m_dropHandler) return;
+    event->acceptProposedAction();
+    dropFiles(files);
+}
+
+void FloatingWindow::dropFiles(const QStringList& files) {
+    if (m_dropHandler && !files.isEmpty()) m_dropHandler(floatingDropOrder(files));
 }
 
 void FloatingWindow::closeEvent(QCloseEvent* event) {

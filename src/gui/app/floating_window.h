@@ -1,7 +1,7 @@
 #pragma once
 // TForm7: the small always-on-top tile at the top right of the screen. It is
 // the application's hidden main form: closing it ends the run. A double click
-// brings the main window forward.
+// brings the main window forward; files dropped on it become entries.
 
 #include <QLabel>
 #include <QMenu>
@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 namespace tavlo {
 
@@ -21,6 +22,10 @@ struct FloatingTileText {
 // An empty text shows the product word; over 10 GBK bytes it takes two lines
 // cut at an even byte count, so a Chinese character is never split.
 FloatingTileText floatingTileText(const QString& text);
+
+// The import order of dropped files: names without ".htm" first, then the
+// web pages, each in drop order.
+QStringList floatingDropOrder(const QStringList& files);
 
 class FloatingWindow : public QWidget {
     Q_OBJECT
@@ -35,6 +40,13 @@ public:
     void setTile(const QString& text, const QString& picturePath = {});
     // The tooltip: the current document's path.
     void setDocumentPath(const QString& path) { m_tile->setToolTip(path); }
+
+    // Where dropped files go (in import order); none = drops are refused.
+    void setDropHandler(std::function<void(const QStringList&)> handler) {
+        m_dropHandler = std::move(handler);
+    }
+    // What a drop of these files does.
+    void dropFiles(const QStringList& files);
 
     // showform7 / hideform7.
     void showTile();
@@ -57,6 +69,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* m_tile = nullptr;
@@ -65,6 +79,7 @@ private:
     QLabel* m_twoLines = nullptr;
     QMenu* m_menu = nullptr;
     QPointer<QWidget> m_main;
+    std::function<void(const QStringList&)> m_dropHandler;
     QPoint m_dragOffset;
     bool m_hidden = true;
     int m_tileWidth = 67;

@@ -299,6 +299,31 @@ TEST_F(AppShellTest, SwitchingFromTheRecentMenuAsksOnceWithoutCancel) {
     EXPECT_EQ(m_window->document()->path(), second);
 }
 
+TEST_F(AppShellTest, FilesDroppedOnTheTileBecomeEntriesPagesLast) {
+    EXPECT_EQ(
+        floatingDropOrder(
+            {QStringLiteral("/x/a.HTM"), QStringLiteral("/x/b.txt"), QStringLiteral("/x/c.jpg")}),
+        (QStringList{QStringLiteral("/x/b.txt"), QStringLiteral("/x/c.jpg"), QStringLiteral("/x/a.HTM")}));
+
+    const QString path = m_root.filePath(QStringLiteral("拖放.tdk"));
+    writeFile(fspath(path), test::buildDocument(threeEntries()));
+    openFile(path);
+    const QString page = m_root.filePath(QStringLiteral("甲页.htm"));
+    const QString text = m_root.filePath(QStringLiteral("乙文.txt"));
+    writeFile(fspath(page), Bytes{'<', 'p', '>', 'x'});
+    writeFile(fspath(text), Bytes{'t', 'e', 'x', 't'});
+    m_floating->dropFiles({page, text});
+    ASSERT_EQ(m_window->document()->entryCount(), 5);
+    QStringList names;
+    for (size_t i = 0; i < 5; ++i) names << QString::fromStdString(gbkToUtf8(catalogue().name(i)));
+    // Placed by the settings' import position (the defaults append them), in
+    // drop order with the web page last.
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("第一章"), QStringLiteral("第二章"), QStringLiteral("第三章"),
+                           QStringLiteral("乙文.txt"), QStringLiteral("甲页.htm")}));
+    EXPECT_TRUE(m_window->document()->session().isChanged());
+}
+
 TEST_F(AppShellTest, UpgradeFilesAfterAGapAreNotMerged) {
     test::DocumentSpec book = threeEntries();
     book.openingMode = 2;
