@@ -53,6 +53,10 @@ struct SaveResult {
     QString error;
 };
 
+// Modes of DocumentSaver::save beyond 0 (in place) and 1 (save as): in place,
+// the previous file kept beside it as "name#.bak" when its checksum is valid.
+inline constexpr int kSaveInPlaceWithBackup = 2;
+
 // Writes the open document. May run off the GUI thread: it touches only the
 // session and its scratch files.
 class DocumentSaver {

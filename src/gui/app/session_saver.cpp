@@ -5,9 +5,13 @@ namespace tavlo {
 SessionSaveResult saveSession(DocumentSession& session, const fs::path& target, int mode) {
     SessionSaveResult result;
     try {
-        SaveOptions options;
-        options.mode = mode == 1 ? SaveMode::SaveAs : SaveMode::InPlace;
-        session.save(target, options);
+        if (mode == 2) {
+            session.saveInPlace(true);
+        } else {
+            SaveOptions options;
+            options.mode = mode == 1 ? SaveMode::SaveAs : SaveMode::InPlace;
+            session.save(target, options);
+        }
         result.ok = true;
     } catch (const SaveRefused& e) {
         result.refused = true;

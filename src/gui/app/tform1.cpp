@@ -18,7 +18,6 @@
 
 #include "common/file_io.h"
 #include "common/gbk.h"
-#include "document/checksum.h"
 #include "webfolder/packed_folder.h"
 #include "workspace/journal.h"
 
@@ -712,15 +711,8 @@ bool TForm1::save() {
         return !path.isEmpty() && writeDocument(withTdkSuffix(path), 0);
     }
     if (state != ChangeState::NamedChanged) return true;  // unchanged: nothing is written
-    const QString path = m_document->path();
-    if (m_settings.backupOnSave() &&
-        verifyDocumentChecksum(fspath(path), m_document->document().bases.document) == ChecksumResult::Valid) {
-        // The previous file stays beside the new one as "name#.bak".
-        const QString backup = path.left(path.size() - 4) + QStringLiteral("#.bak");
-        QFile::remove(backup);
-        QFile::copy(path, backup);
-    }
-    return writeDocument(path, 0);
+    // With the setting on, the writer first keeps the previous file as "name#.bak".
+    return writeDocument(m_document->path(), m_settings.backupOnSave() ? kSaveInPlaceWithBackup : 0);
 }
 
 bool TForm1::saveAs() {
