@@ -188,9 +188,5 @@ void FloatingWindow::dropFiles(const QStringList& files) {
     if (m_dropHandler && !files.isEmpty()) m_dropHandler(floatingDropOrder(files));
 }
 
-void FloatingWindow::closeEvent(QCloseEvent* event) {
-    Q_EMIT closing();
-    QWidget::closeEvent(event);
-}
 
 }  // namespace tavlo

@@ -1,6 +1,7 @@
 #pragma once
-// TForm7: the small always-on-top tile at the top right of the screen. It is
-// the application's hidden main form: closing it ends the run. A double click
+// TForm7: the small always-on-top tile at the top right of the screen, made
+// before the main window and hidden until a document wants it. It never keeps
+// the program running: the run ends with the main window. A double click
 // brings the main window forward; files dropped on it become entries.
 
 #include <QLabel>
@@ -60,15 +61,12 @@ public:
 
 Q_SIGNALS:
     void helpRequested(const QString& topic);
-    // Closing the tile ends the run: the owner removes the run's files.
-    void closing();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
