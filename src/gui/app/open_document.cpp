@@ -32,6 +32,26 @@ PageData OpenDocument::fetchPage(int index) const {
 }
 
 namespace {
+constexpr std::string_view kStagingPrefix = "opening";
+}
+
+fs::path stagingFolderFor(const Workspace& workspace, int64_t pid) {
+    return workspace.root() / (std::string(kStagingPrefix) + std::to_string(pid));
+}
+
+void removeStaleStagingFolders(const Workspace& workspace) {
+    std::error_code ec;
+    for (fs::directory_iterator it(workspace.root(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= kStagingPrefix.size() || name.compare(0, kStagingPrefix.size(), kStagingPrefix) != 0)
+            continue;
+        const std::string digits = name.substr(kStagingPrefix.size());
+        if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (!processAlive(std::stoll(digits))) workspace.removeFolder(it->path());
+    }
+}
+
+namespace {
 class CoreSaver : public DocumentSaver {
 public:
     bool available() const override { return true; }

@@ -46,6 +46,12 @@ private:
     RunDirectory m_run;
 };
 
+// Where a document is opened before its run directory is known: a folder
+// of the workspace named after the opening process (instances share it).
+fs::path stagingFolderFor(const Workspace& workspace, int64_t pid);
+// Staging folders whose process has ended (an open cut short) are removed.
+void removeStaleStagingFolders(const Workspace& workspace);
+
 struct SaveResult {
     bool ok = false;
     bool refused = false;  // nothing written: the error text is the notice to show

@@ -65,6 +65,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     Journal(m_paths.journalFile())
         .cleanUp(localToday(), [](int64_t owner) { return owner != 0 && processAlive(owner); },
                  m_workspace.removalRoots());
+    removeStaleStagingFolders(m_workspace);
     if (!m_services.saver) m_ownSaver = makeCoreDocumentSaver();
     m_actions = new ActionRegistry(this);
     m_messages = new PendingMessages(*m_services.prompts, this);
@@ -393,8 +394,7 @@ void TForm1::onPasswordEntered() {
 }
 
 fs::path TForm1::stagingFolder() const {
-    // Per process: other instances share the workspace.
-    return m_workspace.root() / ("opening" + std::to_string(QCoreApplication::applicationPid()));
+    return stagingFolderFor(m_workspace, QCoreApplication::applicationPid());
 }
 
 void TForm1::installDocument(DocumentSession session) {

@@ -144,6 +144,23 @@ TEST_F(MainWindowTest, OpensTheDocumentAndShowsTheFirstPage) {
     EXPECT_TRUE(fs::is_directory(m_window->workspace().run().dir));
 }
 
+TEST_F(MainWindowTest, OpeningLeavesNoStagingFolderAndStaleOnesGoAtStart) {
+    openFixture();
+    const Workspace& workspace = m_window->workspace();
+    EXPECT_FALSE(fs::exists(stagingFolderFor(workspace, QCoreApplication::applicationPid())));
+    // An open cut short by the end of its program; a live process's stays.
+    const fs::path stale = stagingFolderFor(workspace, 2147483646);
+    const fs::path live = stagingFolderFor(workspace, QCoreApplication::applicationPid());
+    fs::create_directories(stale);
+    writeFile(stale / "page.tmp", asBytes("x"));
+    fs::create_directories(live);
+    TForm1 next(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
+                TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    fs::remove_all(live);
+}
+
 TEST_F(MainWindowTest, EveryPageKindGoesToItsView) {
     openFixture();
     const QString run = QString::fromStdString(pathToUtf8(m_window->workspace().run().dir));
