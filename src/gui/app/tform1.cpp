@@ -18,6 +18,7 @@
 
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "page_links.h"
 #include "webfolder/packed_folder.h"
 #include "workspace/journal.h"
 
@@ -72,6 +73,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     m_catalogue = new CatalogueModel(this);
     buildWindow();
     wireActions();
+    m_pageLinks = new PageLinks(*this, *m_services.prompts, *m_services.shell, this);
     rebuildRecentMenu();
 
     m_clickRelease.setSingleShot(true);

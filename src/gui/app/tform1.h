@@ -35,6 +35,8 @@
 
 namespace tavlo {
 
+class PageLinks;
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -100,6 +102,8 @@ public:
     OpenDocument* ensureDocument();
     const PlatformPaths& paths() const { return m_paths; }
     PageHistory& history() { return m_history; }
+    // The text page's links: their list, the hand pointer and following them.
+    PageLinks* pageLinks() const { return m_pageLinks; }
     QLabel* locationLabel() const { return m_location; }
 
 Q_SIGNALS:
@@ -179,6 +183,7 @@ private:
     std::vector<std::unique_ptr<PageView>> m_views;
 
     PageHistory m_history;
+    PageLinks* m_pageLinks = nullptr;
     EditingHooks m_editingHooks;
     int m_currentEntry = -1;
     bool m_selecting = false;

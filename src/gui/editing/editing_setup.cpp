@@ -5,6 +5,7 @@
 #include "catalogue_editor.h"
 #include "common/gbk.h"
 #include "link_editor.h"
+#include "page_links.h"
 #include "office_tool.h"
 #include "page_buttons.h"
 #include "page_editor.h"
@@ -39,8 +40,8 @@ Editing installEditing(TForm1& window, UserPrompts& prompts, ShellService& shell
     windowHooks.beforeSave = [page] { page->commitPage(); };
     window.setEditingHooks(windowHooks);
 
-    editing.links = new LinkEditor(window, prompts, shell, &window);
-    LinkEditor* links = editing.links;
+    editing.links = new LinkEditor(window, prompts, &window);
+    PageLinks* links = window.pageLinks();
     page->pageLinks = [links] { return links->linkList(); };
     editing.buttons =
         new PageButtons(window, prompts, shell, *editing.catalogue, makeLibreOfficeTool(), &window);

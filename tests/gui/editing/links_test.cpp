@@ -13,6 +13,7 @@
 #include "editing_setup.h"
 #include "gui_fakes.h"
 #include "link_editor.h"
+#include "page_links.h"
 #include "page_editor.h"
 #include "richtext/link_list.h"
 #include "support/document_builder.h"
@@ -51,7 +52,7 @@ protected:
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
             TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
         m_editing = installEditing(*m_window, m_prompts, m_shell);
-        m_editing.links->openUrl = [this](const QUrl& url) {
+        m_window->pageLinks()->openUrl = [this](const QUrl& url) {
             m_urls << url.toString();
             return true;
         };
@@ -121,7 +122,7 @@ TEST_F(LinksTest, LinksSurviveSavingAndReopeningAndAreFollowed) {
     c.setPosition(anchor + 1);
     EXPECT_TRUE(c.charFormat().fontUnderline());
     // "第三页" is six GBK bytes, "www.example.com" fifteen.
-    EXPECT_EQ(m_editing.links->linkList(),
+    EXPECT_EQ(m_window->pageLinks()->linkList(),
               utf8ToGbk("??link!!下一章!@006第三页!!end????link!!官方网站!@015www.example.com!!end??"));
 
     m_editing.page->commitPage();
@@ -130,15 +131,15 @@ TEST_F(LinksTest, LinksSurviveSavingAndReopeningAndAreFollowed) {
     closeWindow();
 
     open(m_path);
-    EXPECT_EQ(m_editing.links->linkList(),
+    EXPECT_EQ(m_window->pageLinks()->linkList(),
               utf8ToGbk("??link!!下一章!@006第三页!!end????link!!官方网站!@015www.example.com!!end??"));
     const QString text = edit()->toPlainText();
     const int link = static_cast<int>(text.indexOf(QStringLiteral("下一章")));
     ASSERT_GT(link, 0);
-    EXPECT_EQ(m_editing.links->linkKindAt(link + 1), 1);
-    EXPECT_EQ(m_editing.links->anchorAt(link + 1), QStringLiteral("下一章"));
+    EXPECT_EQ(m_window->pageLinks()->linkKindAt(link + 1), 1);
+    EXPECT_EQ(m_window->pageLinks()->anchorAt(link + 1), QStringLiteral("下一章"));
     const int web = static_cast<int>(text.indexOf(QStringLiteral("官方网站")));
-    ASSERT_TRUE(m_editing.links->followAt(web + 2));
+    ASSERT_TRUE(m_window->pageLinks()->followAt(web + 2));
     EXPECT_EQ(m_urls, QStringList{QStringLiteral("http://www.example.com")});
 
     // A real click on the anchor jumps to the entry named by the target.
@@ -148,11 +149,11 @@ TEST_F(LinksTest, LinksSurviveSavingAndReopeningAndAreFollowed) {
         return at;
     }());
     // With "关闭超链接(&Q)" on the click is only a click.
-    m_editing.links->linksOffAction()->setChecked(true);
+    m_window->pageLinks()->linksOffAction()->setChecked(true);
     QTest::mouseClick(edit()->viewport(), Qt::LeftButton, {}, r.center() + QPoint(2, 0));
     QTest::qWait(100);
     EXPECT_EQ(m_window->currentEntry(), 0);
-    m_editing.links->linksOffAction()->setChecked(false);
+    m_window->pageLinks()->linksOffAction()->setChecked(false);
     QTest::mouseClick(edit()->viewport(), Qt::LeftButton, {}, r.center() + QPoint(2, 0));
     EXPECT_TRUE(waitUntil([&] { return m_window->currentEntry() == 2; }, 3000));
 }
@@ -165,7 +166,7 @@ TEST_F(LinksTest, PageTurnLinksAndJumps) {
     end.movePosition(QTextCursor::End);
     edit()->setTextCursor(end);
     m_editing.links->insertPageLink(QStringLiteral("后一页"));
-    EXPECT_EQ(m_editing.links->linkList(), "haslink");
+    EXPECT_EQ(m_window->pageLinks()->linkList(), "haslink");
     const int next = static_cast<int>(edit()->toPlainText().indexOf(QStringLiteral("后一页")));
     EXPECT_EQ(colourAt(next), QColor(3, 3, 253));
     EXPECT_EQ(colourAt(next - 1), QColor(Qt::black));
@@ -185,13 +186,13 @@ TEST_F(LinksTest, PageTurnLinksAndJumps) {
         edit()->document()->setModified(false);
         select(c.from);
         const QString word = QString::fromUtf8(c.word);
-        m_editing.links->gosuplink(word, word, 1);
+        m_window->pageLinks()->gosuplink(word, word, 1);
         waitUntil([&] { return !m_window->clicksBlocked(); }, 3000);
         EXPECT_EQ(m_window->currentEntry(), c.expected);
     }
     // A target naming an entry jumps there; "//" wrapping is dropped.
     select(0);
-    m_editing.links->gosuplink(QStringLiteral("//第二页/"), QStringLiteral("看"), 1);
+    m_window->pageLinks()->gosuplink(QStringLiteral("//第二页/"), QStringLiteral("看"), 1);
     EXPECT_EQ(m_window->currentEntry(), 1);
 }
 
@@ -199,7 +200,7 @@ TEST_F(LinksTest, EditingRemovingAndRefusingLinks) {
     edit()->setPlainText(QStringLiteral("开头 文件 尾"));
     makeLink(QStringLiteral("文件"), QStringLiteral("/没有/这个.txt"), 3);
     EXPECT_EQ(
-        m_editing.links->linkKindAt(static_cast<int>(edit()->toPlainText().indexOf(QStringLiteral("文件")))),
+        m_window->pageLinks()->linkKindAt(static_cast<int>(edit()->toPlainText().indexOf(QStringLiteral("文件")))),
         3);
 
     // Reopening the editor on the anchor shows its target and kind.
@@ -211,7 +212,7 @@ TEST_F(LinksTest, EditingRemovingAndRefusingLinks) {
 
     // A missing outside file is reported with its name.
     const int at = static_cast<int>(edit()->toPlainText().indexOf(QStringLiteral("文件")));
-    ASSERT_TRUE(m_editing.links->followAt(at + 1));
+    ASSERT_TRUE(m_window->pageLinks()->followAt(at + 1));
     EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("不存在文件/没有/这个.txt"));
     EXPECT_TRUE(m_shell.opened.isEmpty());
 
@@ -220,13 +221,13 @@ TEST_F(LinksTest, EditingRemovingAndRefusingLinks) {
     ASSERT_TRUE(m_editing.links->showEditor());
     m_editing.links->targetField()->setText(QString());
     m_editing.links->acceptEditor();
-    EXPECT_EQ(m_editing.links->linkList(), "");
-    EXPECT_EQ(m_editing.links->linkKindAt(at + 1), 0);
+    EXPECT_EQ(m_window->pageLinks()->linkList(), "");
+    EXPECT_EQ(m_window->pageLinks()->linkKindAt(at + 1), 0);
 
     // Text at the very start is never a link; nothing selected opens nothing.
     makeLink(QStringLiteral("开头"), QStringLiteral("第二页"), 1);
-    EXPECT_EQ(m_editing.links->linkKindAt(0), 0);
-    EXPECT_EQ(m_editing.links->linkKindAt(1), 1);
+    EXPECT_EQ(m_window->pageLinks()->linkKindAt(0), 0);
+    EXPECT_EQ(m_window->pageLinks()->linkKindAt(1), 1);
     QTextCursor none = edit()->textCursor();
     none.clearSelection();
     edit()->setTextCursor(none);

@@ -1,0 +1,78 @@
+#pragma once
+// Links inside the text page as a reader meets them: the page's link list
+// kept beside RichEdit1, the hand pointer over link text and what a click on
+// a link does (entry jump, Internet address, outside file). Link text is
+// known by its reserved colour; the list maps anchors to their targets.
+// The editing part edits the same list through this object.
+
+#include <QAction>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform_services.h"
+#include "richtext/rich_document.h"
+
+class QTextDocument;
+class QTextEdit;
+
+namespace tavlo {
+
+class TForm1;
+
+// The colour of the character at a document position; nullopt for the
+// automatic colour.
+std::optional<Rgb> textColourAt(QTextDocument* document, int position);
+// A paragraph or line end (no link runs across one).
+bool isTextBreak(QChar c);
+
+class PageLinks : public QObject {
+    Q_OBJECT
+public:
+    PageLinks(TForm1& window, UserPrompts& prompts, ShellService& shell, QObject* parent = nullptr);
+
+    // Opens Internet and mail addresses; replaceable in tests.
+    std::function<bool(const QUrl&)> openUrl;
+    // The folder relative file targets are looked for in (the program's).
+    QString programFolder;
+
+    // The link list of the page in RichEdit1 (GBK), loaded with the page.
+    const std::string& linkList() const { return m_links; }
+    void setLinkList(std::string links) { m_links = std::move(links); }
+    // The page has links: a link block, or a document older than the list.
+    bool pageHasLinks() const { return !m_links.empty(); }
+
+    // The link kind of the character at a document position (0 = none).
+    int linkKindAt(int position) const;
+    // getlinkstr: the anchor text around position, UTF-8.
+    QString anchorAt(int position) const;
+    // A click at a document position: follows the link there. False when
+    // there is none.
+    bool followAt(int position);
+    // The document position of the link character under a viewport point, or -1.
+    int linkPositionAt(const QPoint& viewportPos) const;
+    // gosuplink (GBK target and anchor as QString).
+    void gosuplink(const QString& target, const QString& anchor, int kind);
+    void openInternet(const QString& address);
+    void openFile(const QString& target);
+    // "关闭超链接(&Q)" is checked: clicks and the pointer ignore links.
+    bool linksOff() const { return m_linksOff && m_linksOff->isChecked(); }
+    QAction* linksOffAction() const { return m_linksOff; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onPageShown(int index);
+    QTextEdit* edit() const;
+
+    TForm1& m_window;
+    UserPrompts& m_prompts;
+    ShellService& m_shell;
+    std::string m_links;
+    QAction* m_linksOff = nullptr;
+};
+
+}  // namespace tavlo
