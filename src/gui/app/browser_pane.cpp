@@ -1,6 +1,7 @@
 #include "browser_pane.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -73,7 +74,9 @@ void BrowserPane::showNotice(const QString& text) {
     m_notice->show();
 }
 
-void BrowserPane::hideNotice() { m_notice->hide(); }
+void BrowserPane::hideNotice() {
+    m_notice->hide();
+}
 
 void BrowserPane::setTextSize(int level) {
     m_textSize = qBound(0, level, 3);
@@ -91,26 +94,33 @@ void BrowserPane::applyTextSize() {
 void BrowserPane::zoomPicture(PictureZoom zoom) {
     QWebEnginePage* page = m_view->page();
     const QSize browser = m_view->size();
-    page->runJavaScript(QString::fromLatin1(kPictureSizeScript), kWorld, [page, zoom, browser](const QVariant& v) {
-        const QVariantList wh = v.toList();
-        if (wh.size() != 2) return;
-        const QSize size = zoomedPictureSize(zoom, QSize(wh[0].toInt(), wh[1].toInt()), browser);
-        page->runJavaScript(QStringLiteral("(function(){var i=document.images[0];"
-                                           "i.setAttribute('width',%1);i.setAttribute('height',%2);})()")
-                                .arg(size.width())
-                                .arg(size.height()),
-                            kWorld);
-    });
+    page->runJavaScript(
+        QString::fromLatin1(kPictureSizeScript), kWorld, [page, zoom, browser](const QVariant& v) {
+            if (!v.isValid()) return;  // the page is being destroyed
+            const QVariantList wh = v.toList();
+            if (wh.size() != 2) return;
+            const QSize size = zoomedPictureSize(zoom, QSize(wh[0].toInt(), wh[1].toInt()), browser);
+            page->runJavaScript(QStringLiteral("(function(){var i=document.images[0];"
+                                               "i.setAttribute('width',%1);i.setAttribute('height',%2);})()")
+                                    .arg(size.width())
+                                    .arg(size.height()),
+                                kWorld);
+        });
 }
 
 void BrowserPane::onLoadFinished(bool ok) {
     if (m_view->url().isEmpty() || m_view->url().scheme() == QLatin1String("about")) return;
     applyTextSize();
-    m_view->page()->runJavaScript(QStringLiteral("document.images.length"), kWorld, [this](const QVariant& v) {
-        const bool single = v.toInt() == 1;
-        m_pictureBar->setVisible(single);
-        if (single && m_fitPictures) zoomPicture(PictureZoom::Fit);
-    });
+    // The engine also calls back, with no value, while the page is being
+    // destroyed; the pane may be half gone by then.
+    m_view->page()->runJavaScript(QStringLiteral("document.images.length"), kWorld,
+                                  [self = QPointer<BrowserPane>(this)](const QVariant& v) {
+                                      if (!v.isValid() || !self) return;
+                                      BrowserPane* pane = self;
+                                      const bool single = v.toInt() == 1;
+                                      pane->m_pictureBar->setVisible(single);
+                                      if (single && pane->m_fitPictures) pane->zoomPicture(PictureZoom::Fit);
+                                  });
     Q_EMIT pageLoaded(m_currentFile, ok);
 }
 
