@@ -11,6 +11,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "page_links.h"
 #include "richtext/link_list.h"
 #include "support/document_builder.h"
@@ -60,10 +61,7 @@ protected:
         };
         m_window->resize(900, 600);
         m_window->show();
-        bool opened = false;
-        QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
-        m_window->openFile(path);
-        ASSERT_TRUE(waitUntil([&] { return opened; }));
+        ASSERT_TRUE(test::openAndWait(*m_window, path));
         waitUntil([&] { return !m_window->clicksBlocked(); }, 5000);
     }
     void TearDown() override {

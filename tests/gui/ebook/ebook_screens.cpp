@@ -10,27 +10,12 @@
 #include "common/file_io.h"
 #include "ebook_setup.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "icon_dialog.h"
 #include "package_panel.h"
 #include "tform1.h"
 
 using namespace tavlo;
-
-namespace {
-
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool save(const QPixmap& pixmap, const QString& file) {
-    const bool ok = pixmap.save(file);
-    if (!ok) qWarning("cannot write %s", qPrintable(file));
-    return ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -52,23 +37,17 @@ int main(int argc, char** argv) {
     EbookTools tools = installEbookTools(window, prompts);
     window.resize(1100, 720);
     window.show();
-    bool opened = false;
-    QObject::connect(&window, &TForm1::documentOpened, [&] { opened = true; });
-    window.openFile(document);
-    QElapsedTimer t;
-    t.start();
-    while (!opened && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!opened) {
+    if (!test::openAndWait(window, document, 20000)) {
         qWarning("the document did not open");
         return 1;
     }
     if (window.document() && window.document()->entryCount() > 0) window.selectEntry(0);
-    settle(2500);
+    test::settle(2500);
 
     bool ok = true;
     tools.panel->showPanel();
-    settle(300);
-    ok &= save(window.grab(), out.filePath(QStringLiteral("ebook-packaging-panel.png")));
+    test::settle(300);
+    ok &= test::savePicture(window.grab(), out.filePath(QStringLiteral("ebook-packaging-panel.png")));
     tools.panel->hide();
 
     IconDialog* dialog = showIconDialog(window, prompts);
@@ -83,8 +62,8 @@ int main(int argc, char** argv) {
         writeFile(pathFromUtf8(recoloured.toStdString()), icon);
         dialog->loadIcon(recoloured);
     }
-    settle(300);
-    ok &= save(dialog->grab(), out.filePath(QStringLiteral("ebook-icon-dialog.png")));
+    test::settle(300);
+    ok &= test::savePicture(dialog->grab(), out.filePath(QStringLiteral("ebook-icon-dialog.png")));
     dialog->close();
     window.close();
     return ok ? 0 : 1;

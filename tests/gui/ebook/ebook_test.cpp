@@ -16,6 +16,7 @@
 #include "core/package/program_images.h"
 #include "ebook_setup.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "icon_dialog.h"
 #include "package/executable_package.h"
 #include "package/shipped_data.h"
@@ -115,10 +116,7 @@ protected:
         m_tools = installEbookTools(*m_window, m_prompts);
         m_tools.panel->setRunningProgram(qpath(m_program));
         m_window->show();
-        bool opened = false;
-        QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
-        m_window->openFile(qpath(m_docPath));
-        ASSERT_TRUE(waitUntil([&] { return opened; }));
+        ASSERT_TRUE(test::openAndWait(*m_window, qpath(m_docPath)));
     }
     void TearDown() override {
         m_prompts.answers.assign(8, QMessageBox::No);

@@ -14,6 +14,7 @@
 #include "common/file_io.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "link_editor.h"
 #include "page_buttons.h"
 #include "page_editor.h"
@@ -23,22 +24,6 @@
 #include "tree_icons.h"
 
 using namespace tavlo;
-
-namespace {
-
-void settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool save(const QPixmap& pixmap, const QString& file) {
-    const bool ok = pixmap.save(file);
-    if (!ok) qWarning("cannot write %s", qPrintable(file));
-    return ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -60,17 +45,13 @@ int main(int argc, char** argv) {
     Editing editing = installEditing(window, prompts, shell);
     window.resize(1200, 800);
     window.show();
-    bool opened = false;
-    QObject::connect(&window, &TForm1::documentOpened, [&] { opened = true; });
-    window.openFile(document);
-    for (int i = 0; i < 200 && !opened; ++i) settle(50);
-    if (!opened) {
+    if (!test::openAndWait(window, document, 20000)) {
         qWarning("the document did not open");
         return 1;
     }
     window.tree()->expandAll();
     window.selectEntry(0);
-    settle(800);
+    test::settle(800);
 
     // Some formatting on the first page, the caret in the bold word.
     QTextEdit* edit = window.richEdit();
@@ -82,8 +63,8 @@ int main(int argc, char** argv) {
     editing.page->colourDialog();
     c.clearSelection();
     edit->setTextCursor(c);
-    settle(300);
-    save(window.grab(), out.filePath(QStringLiteral("editing-formatting-bar.png")));
+    test::settle(300);
+    test::savePicture(window.grab(), out.filePath(QStringLiteral("editing-formatting-bar.png")));
 
     // The link editor over a selected word, beside the window.
     c.movePosition(QTextCursor::NextWord);
@@ -92,8 +73,8 @@ int main(int argc, char** argv) {
     if (editing.links->showEditor()) {
         editing.links->targetField()->setText(QStringLiteral("http://www.example.com"));
         editing.links->setKind(2);
-        settle(300);
-        save(editing.links->panel()->grab(), out.filePath(QStringLiteral("editing-link-dialog.png")));
+        test::settle(300);
+        test::savePicture(editing.links->panel()->grab(), out.filePath(QStringLiteral("editing-link-dialog.png")));
         editing.links->acceptEditor();
     }
     c.clearSelection();
@@ -102,7 +83,7 @@ int main(int argc, char** argv) {
     if (QWidget* bar = window.findChild<QWidget*>(QStringLiteral("Panel6"))) {
         QMenu* menu = editing.buttons->newMenu();
         menu->popup(bar->mapToGlobal(QPoint(0, bar->height())));
-        settle(300);
+        test::settle(300);
         QPixmap shot(std::max(bar->width(), 400), bar->height() + menu->height() + 4);
         shot.fill(Qt::white);
         QPainter painter(&shot);
@@ -110,7 +91,7 @@ int main(int argc, char** argv) {
         if (QWidget* button = window.findChild<QWidget*>(QStringLiteral("ColorButton6")))
             painter.drawPixmap(button->mapTo(bar, QPoint(0, 0)).x(), bar->height(), menu->grab());
         painter.end();
-        save(shot, out.filePath(QStringLiteral("editing-page-buttons.png")));
+        test::savePicture(shot, out.filePath(QStringLiteral("editing-page-buttons.png")));
         menu->hide();
     }
 
@@ -118,14 +99,14 @@ int main(int argc, char** argv) {
     if (form) {
         form->field(0)->setText(QStringLiteral("20"));
         form->field(4)->setText(QStringLiteral("6"));
-        settle(300);
-        save(form->grab(), out.filePath(QStringLiteral("editing-paragraph-dialog.png")));
+        test::settle(300);
+        test::savePicture(form->grab(), out.filePath(QStringLiteral("editing-paragraph-dialog.png")));
         form->reject();
     }
 
     editing.catalogue->openProperties();
-    settle(300);
-    save(window.grab(), out.filePath(QStringLiteral("editing-properties-panel.png")));
+    test::settle(300);
+    test::savePicture(window.grab(), out.filePath(QStringLiteral("editing-properties-panel.png")));
     editing.catalogue->properties()->close();
 
     // The tree icons at tree size and doubled.
@@ -138,7 +119,7 @@ int main(int argc, char** argv) {
         p.drawText(QRect(8 + i * 40 - 40, 66, 32, 14), Qt::AlignCenter, QString::number(i));
     }
     p.end();
-    save(strip, out.filePath(QStringLiteral("editing-tree-icons.png")));
+    test::savePicture(strip, out.filePath(QStringLiteral("editing-tree-icons.png")));
 
     prompts.answers.assign(4, QMessageBox::No);
     window.close();

@@ -19,6 +19,7 @@
 #include "common/gbk.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "page_editor.h"
 #include "page_store.h"
 #include "paragraph_dialog.h"
@@ -84,10 +85,7 @@ protected:
         m_editing.catalogue->setDragStarter([] {});
         m_window->resize(1100, 760);
         m_window->show();
-        bool opened = false;
-        QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
-        m_window->openFile(m_docPath);
-        ASSERT_TRUE(waitUntil([&] { return opened; }));
+        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath));
         m_window->tree()->expandAll();
     }
     void TearDown() override {

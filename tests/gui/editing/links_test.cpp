@@ -12,6 +12,7 @@
 #include "common/gbk.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "link_editor.h"
 #include "page_links.h"
 #include "page_editor.h"
@@ -58,10 +59,7 @@ protected:
         };
         m_window->resize(900, 600);
         m_window->show();
-        bool opened = false;
-        QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
-        m_window->openFile(path);
-        ASSERT_TRUE(waitUntil([&] { return opened; }));
+        ASSERT_TRUE(test::openAndWait(*m_window, path));
         select(0);
     }
     void closeWindow() {

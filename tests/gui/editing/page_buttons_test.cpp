@@ -15,6 +15,7 @@
 #include "common/gbk.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "office_tool.h"
 #include "page_buttons.h"
 #include "page_editor.h"
@@ -111,10 +112,7 @@ protected:
         };
         m_window->resize(900, 600);
         m_window->show();
-        bool opened = false;
-        QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
-        m_window->openFile(m_path);
-        ASSERT_TRUE(waitUntil([&] { return opened; }));
+        ASSERT_TRUE(test::openAndWait(*m_window, m_path));
     }
     void TearDown() override {
         // A page still loading in the browser must finish before the window goes.

@@ -17,6 +17,7 @@
 #include "common/gbk.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "page_editor.h"
 #include "page_store.h"
 #include "properties_panel.h"
@@ -82,11 +83,7 @@ protected:
         return *m_windows.back();
     }
     void open(TForm1& window, const QString& path) {
-        bool opened = false;
-        const auto c = QObject::connect(&window, &TForm1::documentOpened, [&] { opened = true; });
-        window.openFile(path);
-        ASSERT_TRUE(waitUntil([&] { return opened; }));
-        QObject::disconnect(c);
+        ASSERT_TRUE(test::openAndWait(window, path));
         window.tree()->expandAll();
     }
     void select(TForm1& window, int entry) {
