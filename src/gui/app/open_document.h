@@ -71,8 +71,10 @@ public:
     virtual bool available() const = 0;
     // mode 0 save in place, 1 save as. On success the session is the saved
     // document (its path included, state 1); on failure the previous file is
-    // intact and the session unchanged.
-    virtual SaveResult save(OpenDocument& document, const QString& path, int mode) = 0;
+    // intact and the session unchanged. context: what the window records in
+    // the file (nullptr keeps what the document holds).
+    virtual SaveResult save(OpenDocument& document, const QString& path, int mode,
+                            const SaveContext* context) = 0;
 };
 
 std::unique_ptr<DocumentSaver> makeCoreDocumentSaver();

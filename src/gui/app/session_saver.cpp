@@ -2,14 +2,16 @@
 
 namespace tavlo {
 
-SessionSaveResult saveSession(DocumentSession& session, const fs::path& target, int mode) {
+SessionSaveResult saveSession(DocumentSession& session, const fs::path& target, int mode,
+                              const SaveContext* context) {
     SessionSaveResult result;
     try {
         if (mode == 2) {
-            session.saveInPlace(true);
+            session.saveInPlace(true, context);
         } else {
             SaveOptions options;
             options.mode = mode == 1 ? SaveMode::SaveAs : SaveMode::InPlace;
+            options.context = context;
             session.save(target, options);
         }
         result.ok = true;

@@ -16,9 +16,11 @@ struct SessionSaveResult {
 };
 
 // mode 0 = in place, 1 = save as, 2 = in place keeping a "#.bak" copy of the
-// previous file (target is then the session's own path). On success the session is the saved
+// previous file (target is then the session's own path). context: what the
+// window records in the file (nullptr keeps what the document holds). On success the session is the saved
 // document (path, header, records, state 1). On failure the previous file is
 // intact. Blocking: run it where nothing else touches the session meanwhile.
-SessionSaveResult saveSession(DocumentSession& session, const fs::path& target, int mode);
+SessionSaveResult saveSession(DocumentSession& session, const fs::path& target, int mode,
+                              const SaveContext* context = nullptr);
 
 }  // namespace tavlo

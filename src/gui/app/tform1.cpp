@@ -19,6 +19,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "page_links.h"
+#include "window_save_context.h"
 #include "webfolder/packed_folder.h"
 #include "workspace/journal.h"
 
@@ -662,7 +663,10 @@ bool TForm1::writeDocument(const QString& path, int mode) {
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     OpenDocument* document = m_document.get();
-    watcher.setFuture(QtConcurrent::run([saver, document, path, mode] { return saver->save(*document, path, mode); }));
+    // Taken here: the writer runs off the GUI thread and must not ask widgets.
+    const auto context = std::make_shared<WindowSaveContext>(WindowSaveContext::capture(*this));
+    watcher.setFuture(QtConcurrent::run(
+        [saver, document, path, mode, context] { return saver->save(*document, path, mode, context.get()); }));
     if (!watcher.isFinished()) loop.exec();
     m_saving = false;
     QApplication::restoreOverrideCursor();

@@ -18,6 +18,7 @@
 #include "package/session_payload.h"
 #include "settings/line_file.h"
 #include "tform1.h"
+#include "window_save_context.h"
 
 namespace tavlo {
 
@@ -182,11 +183,12 @@ PackagePanel::Outcome PackagePanel::saveTdkCopy(const QString& path) {
     storeEditedPage(m_window);
     OpenDocument* doc = m_window.document();
     std::unique_ptr<DocumentSaver> saver = makeCoreDocumentSaver();
+    const WindowSaveContext context = WindowSaveContext::capture(m_window);
     SaveResult result;
     try {
         result = runInBackground<SaveResult>(
             &m_window, QStringLiteral("正在保存 ") + QFileInfo(path).fileName() + QStringLiteral("..."),
-            [&] { return saver->save(*doc, path, 1); });
+            [&] { return saver->save(*doc, path, 1, &context); });
     } catch (const std::exception& e) {
         result.error = QString::fromStdString(e.what());
     }

@@ -257,6 +257,41 @@ TEST_F(AppShellTest, DocumentPicturesColoursAndFloatingWindow) {
     EXPECT_TRUE(m_window->isVisible());
 }
 
+TEST_F(AppShellTest, SavedDocumentKeepsTheWindowsLookAndComesBackWithIt) {
+    const QString path = m_root.filePath(QStringLiteral("外观.tdk"));
+    writeFile(fspath(path), test::buildDocument(threeEntries()));
+    openFile(path);
+    m_window->showNormal();
+    m_window->setGeometry(40, 60, 700, 500);
+    QPalette page = m_window->richEdit()->palette();
+    page.setColor(QPalette::Base, QColor(250, 240, 230));
+    m_window->richEdit()->setPalette(page);
+    QFont font = m_window->tree()->font();
+    font.setPointSize(13);
+    m_window->tree()->setFont(font);
+    m_window->document()->session().markChanged();
+    ASSERT_TRUE(m_window->save()) << m_prompts.notices.join('|').toStdString();
+
+    const Document saved = openDocument(fspath(path));
+    EXPECT_EQ(saved.header.pageBackgroundColour(), 0x00E6F0FA);
+    EXPECT_EQ(saved.extension.windowWidth(), 700);
+    EXPECT_EQ(saved.extension.windowHeight(), 500);
+    EXPECT_EQ(saved.extension.treeFontSize(), 13);
+    EXPECT_EQ(saved.extension.treeFontName(), utf8ToGbk(font.family().toStdString()).substr(0, 22));
+
+    // Another window opening the saved file takes the look back.
+    m_window->close();
+    m_window = std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
+                                        TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
+    m_shell_ = new AppShell(*m_window, *m_floating, m_program);
+    m_window->show();
+    openFile(path);
+    EXPECT_EQ(m_window->richEdit()->palette().color(QPalette::Base), QColor(250, 240, 230));
+    EXPECT_EQ(m_window->tree()->font().pointSize(), 13);
+    // The stored width comes back 2 pixels narrower, as placement asks.
+    EXPECT_EQ(m_window->size(), QSize(698, 500));
+}
+
 TEST_F(AppShellTest, ReadOnlyDocumentKeepsTheTileHidden) {
     test::DocumentSpec spec = threeEntries();
     spec.openingMode = 2;

@@ -17,6 +17,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "document/checksum.h"
 #include "store/document_reader.h"
 #include "store/item_reader.h"
@@ -108,10 +109,7 @@ protected:
     static void writeDocument(const QString& path, const Bytes& bytes) { writeFile(fspath(path), bytes); }
 
     void openFixture() {
-        bool opened = false;
-        QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
-        m_window->openFile(m_docPath);
-        ASSERT_TRUE(waitUntil([&] { return opened; })) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath)) << m_prompts.notices.join('|').toStdString();
     }
     // Selects an entry and waits until the browser has loaded whatever it shows.
     void select(int entry) {
@@ -299,10 +297,7 @@ TEST_F(MainWindowTest, ModifyPasswordEndsReadOnlyMode) {
     spec.modifyPassword = "xyz";
     const QString path = m_root.filePath(QStringLiteral("guarded.tdk"));
     writeDocument(path, test::buildDocument(spec));
-    bool opened = false;
-    QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
-    m_window->openFile(path);
-    ASSERT_TRUE(waitUntil([&] { return opened; }));
+    ASSERT_TRUE(test::openAndWait(*m_window, path));
     QAction* save = m_window->actions().action(QString::fromLatin1(act::Save));
     QAction* enter = m_window->actions().action(QString::fromLatin1(act::EnterModifyPassword));
     EXPECT_TRUE(m_window->richEdit()->isReadOnly());
@@ -428,7 +423,7 @@ TEST_F(MainWindowTest, ReadOnlyTargetLeadsToSaveAs) {
 class FailingSaver : public DocumentSaver {
 public:
     bool available() const override { return true; }
-    SaveResult save(OpenDocument&, const QString&, int) override { return {false, false, 27, QStringLiteral("disk full")}; }
+    SaveResult save(OpenDocument&, const QString&, int, const SaveContext*) override { return {false, false, 27, QStringLiteral("disk full")}; }
 };
 
 TEST_F(MainWindowTest, FailedSaveIsReportedAndSaveRefusesUntilSaveAs) {
