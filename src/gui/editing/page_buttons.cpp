@@ -299,7 +299,9 @@ std::string PageButtons::searchTextOf(const QString& docFile) {
     return bytes.toStdString();
 }
 
-bool PageButtons::wordToText() {
+// The shown page is an editable Word page and the converter is there;
+// otherwise the notice that says why not.
+bool PageButtons::readyToConvertWordPage() {
     OpenDocument* doc = m_window.document();
     if (currentKind() != 2 || !doc || doc->readOnly()) {
         m_prompts.showNotice(kNotice, QStringLiteral("打开的是word文档才能进行该项转换!"));
@@ -309,6 +311,12 @@ bool PageButtons::wordToText() {
         m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败!"));
         return false;
     }
+    return true;
+}
+
+bool PageButtons::wordToText() {
+    if (!readyToConvertWordPage()) return false;
+    OpenDocument* doc = m_window.document();
     const int index = m_window.currentEntry();
     const QString docFile = writeCurrentPage(index, QStringLiteral(".doc"));
     const QString folder = freshName(QStringLiteral("conv"), QString());
@@ -384,15 +392,7 @@ bool PageButtons::convertToWeb(int index, const QString& docFile) {
 }
 
 bool PageButtons::wordToWeb() {
-    OpenDocument* doc = m_window.document();
-    if (currentKind() != 2 || !doc || doc->readOnly()) {
-        m_prompts.showNotice(kNotice, QStringLiteral("打开的是word文档才能进行该项转换!"));
-        return false;
-    }
-    if (!m_office || !m_office->available()) {
-        m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败!"));
-        return false;
-    }
+    if (!readyToConvertWordPage()) return false;
     const int index = m_window.currentEntry();
     const QString docFile = writeCurrentPage(index, QStringLiteral(".doc"));
     const bool ok = !docFile.isEmpty() && convertToWeb(index, docFile);

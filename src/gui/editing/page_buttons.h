@@ -56,6 +56,7 @@ public:
 
 private:
     int currentKind() const;
+    bool readyToConvertWordPage();
     QString runFolder() const;
     // A name in the run folder not used yet: prefix + N + extension.
     QString freshName(const QString& prefix, const QString& extension);
