@@ -76,7 +76,7 @@ const Row kRows[] = {
     {"查看(&V)", act::ZoomFit, "图片全部可视", "", true},
     {"查看(&V)", "", "", "", false},
     {"查看(&V)", "view.attachments", "显示附件框(&S)", "", false},
-    {"查看(&V)", "view.music", "视频、音乐开(&B)", "", false},
+    {"查看(&V)", "view.music", "视频、音乐开(&B)", "", true, true},
 
     {"设置(&S)", "settings.openPassword", "打开文件密码(&O)", "", false},
     {"设置(&S)", "settings.modifyPassword", "修改文档密码(&M)", "", false},

@@ -12,6 +12,7 @@
 #include "document/version.h"
 #include "help_request.h"
 #include "import/batch_import.h"
+#include "music_player.h"
 #include "reader_options.h"
 #include "tform1.h"
 #include "upgrade/upgrade_session.h"
@@ -71,6 +72,9 @@ void AppShell::start(ShellStart kind) {
         // waits for the document's opening mode.
         m_decor->applyProgramPictures(m_window.workspace());
         m_floating.showTile();
+        // The empty editor's start-up music, looped, when it ships beside the program.
+        m_window.music()->startBackgroundMusic(QFileInfo(m_programPath).absolutePath() +
+                                               QStringLiteral("/bgmusic.mid"));
     }
 }
 

@@ -108,10 +108,20 @@ public:
         m_player->setAudioOutput(m_audio);
     }
     void play(const QString& path) override {
+        m_player->stop();
         m_player->setSource(QUrl::fromLocalFile(path));
+        m_player->setPosition(0);
         m_player->play();
     }
-    void stop() override { m_player->stop(); }
+    void stop() override {
+        m_player->stop();
+        // Closed, so the extracted file can be deleted.
+        m_player->setSource(QUrl());
+    }
+    qint64 position() const override { return m_player->position(); }
+    qint64 length() const override { return m_player->duration(); }
+    bool failed() const override { return m_player->error() != QMediaPlayer::NoError; }
+    void setVideoOutput(QObject* output) override { m_player->setVideoOutput(output); }
 
 private:
     QMediaPlayer* m_player;

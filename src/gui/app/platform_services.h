@@ -36,12 +36,21 @@ public:
     virtual void convert(const QString& source, const QString& outputFolder, Done done) = 0;
 };
 
-// Plays an entry's music or video.
+// Plays an entry's music or video, and the start-up music.
 class MediaService {
 public:
     virtual ~MediaService() = default;
+    // Opens the file, rewinds and plays it.
     virtual void play(const QString& path) = 0;
+    // Stops and closes the file (it may then be deleted).
     virtual void stop() = 0;
+    // Position and length of the open file in ms; the length is 0 until known.
+    virtual qint64 position() const { return 0; }
+    virtual qint64 length() const { return 0; }
+    // The open file could not be played.
+    virtual bool failed() const { return false; }
+    // Where video frames go (a QVideoWidget); nullptr plays sound only.
+    virtual void setVideoOutput(QObject*) {}
 };
 
 // The real services: message boxes, QDesktopServices, LibreOffice, QtMultimedia.

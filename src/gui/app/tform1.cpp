@@ -18,6 +18,7 @@
 
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "music_player.h"
 #include "page_links.h"
 #include "window_save_context.h"
 #include "webfolder/packed_folder.h"
@@ -72,6 +73,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     m_actions = new ActionRegistry(this);
     m_messages = new PendingMessages(*m_services.prompts, this);
     m_catalogue = new CatalogueModel(this);
+    m_music = new MusicPlayer(*this, *m_services.media, *m_services.prompts);
     buildWindow();
     wireActions();
     m_pageLinks = new PageLinks(*this, *m_services.prompts, *m_services.shell, this);
@@ -177,6 +179,7 @@ void TForm1::buildWindow() {
         m_pendingPath.clear();
     });
 
+    pageLayout->addWidget(m_music->strip());
     pageLayout->addWidget(m_pageStack, 1);
     splitter->addWidget(m_sideTabs);
     splitter->addWidget(pageArea);
@@ -405,6 +408,8 @@ void TForm1::installDocument(DocumentSession session) {
     const bool fromProgram = document.embedded();
     // Taken before a browse-mode document moves the workspace.
     const fs::path staging = session.scratch().page.parent_path();
+    // The previous document's music stops before its files go.
+    m_music->turnOff();
     // The previous document's scratch files go before the new run starts.
     m_workspace.removeRunFiles();
     RunDirectory run;
@@ -461,7 +466,7 @@ void TForm1::newDocument() {
     QString name = m_document ? m_document->path() : QString();
     if (name.isEmpty()) name = QStringLiteral("无标题");
     if (!leaveDocument(QStringLiteral("文件“") + name + QStringLiteral("”已修改，是否保存?"))) return;
-    m_services.media->stop();
+    m_music->turnOff();
     m_workspace.removeRunFiles();
     m_document.reset();
     m_selecting = true;

@@ -35,6 +35,7 @@
 
 namespace tavlo {
 
+class MusicPlayer;
 class PageLinks;
 
 class TForm1 : public QMainWindow {
@@ -105,6 +106,8 @@ public:
     // The text page's links: their list, the hand pointer and following them.
     PageLinks* pageLinks() const { return m_pageLinks; }
     QLabel* locationLabel() const { return m_location; }
+    // The entry's music and the start-up music.
+    MusicPlayer* music() const { return m_music; }
 
 Q_SIGNALS:
     void documentOpened();
@@ -184,6 +187,7 @@ private:
 
     PageHistory m_history;
     PageLinks* m_pageLinks = nullptr;
+    MusicPlayer* m_music = nullptr;
     EditingHooks m_editingHooks;
     int m_currentEntry = -1;
     bool m_selecting = false;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTextDocument>
 
+#include "music_player.h"
 #include "tform1.h"
 #include "workspace/journal.h"
 
@@ -57,6 +58,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::endRun() {
     m_services.media->stop();
+    if (m_music) m_music->turnOff();
     try {
         m_recent.save(m_paths.recentFilesFile());
     } catch (const std::exception&) {

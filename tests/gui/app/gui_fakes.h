@@ -67,10 +67,23 @@ public:
     }
 };
 
+// Records what was played; position and length are set by the test (the
+// end of a track is position == length).
 class FakeMedia : public MediaService {
 public:
-    void play(const QString&) override {}
-    void stop() override {}
+    QStringList played;
+    int stops = 0;
+    qint64 pos = 0;
+    qint64 len = 0;
+    bool error = false;
+    void play(const QString& path) override {
+        played << path;
+        pos = 0;
+    }
+    void stop() override { ++stops; }
+    qint64 position() const override { return pos; }
+    qint64 length() const override { return len; }
+    bool failed() const override { return error; }
 };
 
 }  // namespace tavlo::test

@@ -1,0 +1,84 @@
+#pragma once
+// An entry's music or video, and the start-up music of the empty editor.
+// The window's music command toggles it; changing entries while it is on
+// plays the next entry's music. Files are extracted into the run directory
+// and played through the MediaService; the strip above the page shows the
+// video or a progress line.
+
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <tuple>
+
+#include "platform_services.h"
+
+namespace tavlo {
+
+class TForm1;
+
+class MusicPlayer : public QObject {
+    Q_OBJECT
+public:
+    // The strip is made here; the window places it above the page.
+    MusicPlayer(TForm1& window, MediaService& media, UserPrompts& prompts);
+
+    QWidget* strip() const { return m_strip; }
+    // The strip's height: 0 while the player runs invisibly or is off.
+    int stripHeight() const { return m_strip->isHidden() ? 0 : m_stripHeight; }
+
+    // musicClick: off when on; otherwise the current entry's music, or the
+    // notice that it has none.
+    void toggle();
+    bool isOn() const { return m_on; }
+    // Stops everything (document change, exit).
+    void turnOff();
+    // The file being played (the extracted one or the start-up music).
+    QString currentFile() const { return m_currentFile; }
+
+    // getmusicdata: writes entry index's music into the run directory as
+    // "bgmtmp" + ms + index + extension, after removing the previous one;
+    // the path, or empty when the entry has none.
+    QString extract(int index);
+
+    // The editor start without a document: plays file when it exists and
+    // loops it; false when there is none.
+    bool startBackgroundMusic(const QString& file);
+    bool loopActive() const { return m_loop.isActive(); }
+    int loopInterval() const { return m_loop.interval(); }
+    // One tick of the loop timer: at the end of the track it starts again.
+    void onLoopTick();
+
+private:
+    // Where the music of an entry lies: two entries with the same place
+    // play the same file.
+    using MusicPlace = std::tuple<int, bool, int32_t, int32_t, uint8_t>;
+    std::optional<MusicPlace> placeOf(int index) const;
+    void pageShown(int index);
+    // musicopen: plays the current file with the strip sized for kind.
+    void open(int kind);
+    void setChecked(bool on, bool caption);
+    void removeCurrentFileInRun();
+    void updateProgress();
+
+    TForm1& m_window;
+    MediaService& m_media;
+    UserPrompts& m_prompts;
+    QWidget* m_strip = nullptr;
+    QWidget* m_video = nullptr;  // null without video support
+    QLabel* m_caption = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QTimer m_progressTimer;
+    QTimer m_loop;
+    int m_stripHeight = 0;
+    bool m_on = false;
+    QString m_currentFile;
+    std::optional<MusicPlace> m_currentPlace;
+    qint64 m_loopLength = 0;
+};
+
+}  // namespace tavlo
