@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QTime>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #ifdef TAVLO_HAVE_VIDEO_WIDGET
 #include <QVideoWidget>
@@ -77,6 +78,17 @@ MusicPlayer::MusicPlayer(TForm1& window, MediaService& media, UserPrompts& promp
         connect(a, &QAction::triggered, this, [this] { toggle(); });
     }
     connect(&window, &TForm1::pageShown, this, &MusicPlayer::pageShown);
+}
+
+QWidget* MusicPlayer::wrapPage(QWidget* page) {
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->setObjectName(QStringLiteral("musicSplitter"));
+    m_splitter->setHandleWidth(3);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_strip);
+    m_splitter->addWidget(page);
+    m_splitter->setStretchFactor(1, 1);
+    return m_splitter;
 }
 
 void MusicPlayer::setChecked(bool on, bool caption) {
@@ -156,6 +168,8 @@ void MusicPlayer::open(int kind) {
     OpenDocument* doc = m_window.document();
     const bool visiblePlayer = doc && doc->document().extension.musicProgressBar();
     if (kind > 2 || visiblePlayer) {
+        // A strip the user made tall enough stays as it is.
+        if (m_strip->isVisible()) m_stripHeight = m_strip->height();
         if (kind > 2) {
             if (m_stripHeight < 100) m_stripHeight = kVideoHeight;
         } else {
@@ -163,8 +177,13 @@ void MusicPlayer::open(int kind) {
         }
         if (m_video) m_video->setVisible(kind > 2);
         m_caption->setText(QFileInfo(m_currentFile).fileName());
-        m_strip->setFixedHeight(m_stripHeight);
         m_strip->show();
+        if (m_splitter) {
+            const int total = std::max(m_splitter->height(), m_stripHeight + 1);
+            m_splitter->setSizes({m_stripHeight, total - m_stripHeight - m_splitter->handleWidth()});
+        } else {
+            m_strip->setFixedHeight(m_stripHeight);
+        }
         m_progressTimer.start();
     } else {
         // Music without the document's visible player plays unseen.

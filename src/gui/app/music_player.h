@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -24,10 +25,13 @@ class TForm1;
 class MusicPlayer : public QObject {
     Q_OBJECT
 public:
-    // The strip is made here; the window places it above the page.
+    // The strip is made here; the window places it above the page with
+    // wrapPage.
     MusicPlayer(TForm1& window, MediaService& media, UserPrompts& prompts);
 
     QWidget* strip() const { return m_strip; }
+    // The page under the strip, with a splitter between them to resize it.
+    QWidget* wrapPage(QWidget* page);
     // The strip's height: 0 while the player runs invisibly or is off.
     int stripHeight() const { return m_strip->isHidden() ? 0 : m_stripHeight; }
 
@@ -69,6 +73,7 @@ private:
     MediaService& m_media;
     UserPrompts& m_prompts;
     QWidget* m_strip = nullptr;
+    QSplitter* m_splitter = nullptr;
     QWidget* m_video = nullptr;  // null without video support
     QLabel* m_caption = nullptr;
     QProgressBar* m_progress = nullptr;

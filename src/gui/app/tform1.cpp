@@ -179,8 +179,7 @@ void TForm1::buildWindow() {
         m_pendingPath.clear();
     });
 
-    pageLayout->addWidget(m_music->strip());
-    pageLayout->addWidget(m_pageStack, 1);
+    pageLayout->addWidget(m_music->wrapPage(m_pageStack), 1);
     splitter->addWidget(m_sideTabs);
     splitter->addWidget(pageArea);
     splitter->setStretchFactor(1, 1);

@@ -171,11 +171,20 @@ TEST_F(MusicTest, ChangingEntriesWhileOnPlaysTheNextEntrysMusic) {
 }
 
 TEST_F(MusicTest, TheDocumentsVisiblePlayerShowsTheStripForMusic) {
+    m_window->resize(1000, 700);
+    m_window->show();
     open();
     m_window->document()->document().extension.setMusicProgressBar(true);
     musicAction()->trigger();
     ASSERT_TRUE(music().isOn());
     EXPECT_EQ(music().stripHeight(), 70);
+    // Shown above the page at that height.
+    test::settle(50);
+    QWidget* strip = music().strip();
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->height(), 70);
+    QWidget* page = m_window->currentPageWidget();
+    EXPECT_LT(strip->mapTo(m_window.get(), QPoint(0, 0)).y(), page->mapTo(m_window.get(), QPoint(0, 0)).y());
     musicAction()->trigger();
     EXPECT_EQ(music().stripHeight(), 0);
 }
