@@ -21,7 +21,7 @@ namespace tavlo {
 namespace {
 
 const char* kMusicAction = "view.music";
-// The copy in the catalogue's context menu, for whoever builds that menu.
+// The copy in the catalogue's context menu.
 const char* kMusicCopyAction = "ml.music";
 constexpr int kLoopMs = 2000;
 constexpr int kVideoHeight = 217;

@@ -190,6 +190,8 @@ void CatalogueEditor::wireActions() {
     m_menu->addAction(moveKey);
     m_menu->addAction(undoAct);
     m_menu->addSeparator();
+    // The window's music command, in the entry's own menu as well.
+    if (QAction* music = action("ml.music")) m_menu->addAction(music);
     m_menu->addAction(props);
 
     // Toolbar buttons carry the short captions and hints of Panel15 and
