@@ -53,8 +53,10 @@ PageLinks::PageLinks(TForm1& window, UserPrompts& prompts, ShellService& shell, 
     programFolder = QCoreApplication::applicationDirPath();
     connect(&m_window, &TForm1::pageShown, this, &PageLinks::onPageShown);
     connect(&m_window, &TForm1::documentOpened, this, [this] { onPageShown(m_window.currentEntry()); });
-    edit()->viewport()->installEventFilter(this);
-    edit()->viewport()->setMouseTracking(true);
+    QWidget* viewport = edit()->viewport();
+    m_viewport = viewport;
+    viewport->installEventFilter(this);
+    viewport->setMouseTracking(true);
     // "关闭超链接(&Q)": no hand cursor and no jumps until switched on again.
     m_linksOff = m_window.actions().addAction(QStringLiteral("links.off"), QStringLiteral("关闭超链接(&Q)"));
     m_linksOff->setCheckable(true);
@@ -199,7 +201,12 @@ int PageLinks::linkPositionAt(const QPoint& viewportPos) const {
 }
 
 bool PageLinks::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edit()->viewport()) return false;
+    // Only mouse moves and releases matter. Everything else is let through
+    // untouched: while the window is torn down the viewport still gets
+    // events after the actions and the editor are gone.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) || watched != m_viewport)
+        return false;
     if (linksOff()) {
         if (event->type() == QEvent::MouseMove &&
             edit()->viewport()->cursor().shape() == Qt::PointingHandCursor)

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -72,7 +73,8 @@ private:
     UserPrompts& m_prompts;
     ShellService& m_shell;
     std::string m_links;
-    QAction* m_linksOff = nullptr;
+    QPointer<QAction> m_linksOff;
+    QObject* m_viewport = nullptr;  // compared only, never used through
 };
 
 }  // namespace tavlo
