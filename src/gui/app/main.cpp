@@ -100,16 +100,18 @@ int main(int argc, char** argv) {
                                                                : tavlo::ShellStart::OwnDocument);
     }
 
+    // The entry named after the document (a help topic too) is shown once
+    // the document is open.
+    const QString title = QString::fromStdString(command.entryTitle).trimmed();
+    if (!title.isEmpty()) {
+        QObject::connect(&window, &tavlo::TForm1::documentOpened, &window,
+                         [&window, title] { window.selectEntryByName(title); }, Qt::SingleShotConnection);
+    }
     if (command.kind == tavlo::StartKind::Document) {
         const QString path = QString::fromStdString(command.documentPath).trimmed();
         if (!QFileInfo::exists(path)) {
             QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("打开的文件不存在") + path);
             return 0;
-        }
-        const QString title = QString::fromStdString(command.entryTitle);
-        if (!title.isEmpty()) {
-            QObject::connect(&window, &tavlo::TForm1::documentOpened, &window,
-                             [&window, title] { window.selectEntryByName(title); }, Qt::SingleShotConnection);
         }
         window.openFile(path);
     }
