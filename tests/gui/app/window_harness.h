@@ -3,6 +3,9 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <memory>
 
 #include "gui_fakes.h"
 #include "tform1.h"
@@ -19,6 +22,23 @@ inline bool openAndWait(TForm1& window, const QString& path, int ms = 10000) {
     const bool ok = waitUntil([&opened] { return opened; }, ms);
     QObject::disconnect(connection);
     return ok;
+}
+
+// Runs a script in the page and waits for its result as text (empty after
+// ms). The answer lands in shared state, so a late one never writes to a
+// gone frame.
+inline QString runScript(QWebEnginePage* page, const QString& code, int ms = 5000) {
+    struct Answer {
+        QString text;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    page->runJavaScript(code, QWebEngineScript::ApplicationWorld, [answer](const QVariant& v) {
+        answer->text = v.toString();
+        answer->done = true;
+    });
+    waitUntil([&answer] { return answer->done; }, ms);
+    return answer->text;
 }
 
 // Runs the event loop for ms.

@@ -21,6 +21,7 @@
 #include "common/gbk.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
+#include "window_harness.h"
 #include "link_editor.h"
 #include "page_editor.h"
 #include "page_store.h"
@@ -46,17 +47,6 @@ ToolRun tdk(const QStringList& arguments) {
     r.code = p.exitCode();
     r.out = p.readAllStandardOutput();
     return r;
-}
-
-QString script(QWebEnginePage* page, const QString& code) {
-    QString result;
-    bool done = false;
-    page->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-        result = v.toString();
-        done = true;
-    });
-    waitUntil([&] { return done; }, 5000);
-    return result;
 }
 
 void selectText(QTextEdit* edit, const QString& text) {
@@ -148,12 +138,12 @@ TEST(AuthoringEndToEnd, DocumentBuiltInTheWindowReadsBackIdenticallyWithTdk) {
     window.reloadCatalogue(webEntry, true);
     QWebEnginePage* page = window.browser()->view()->page();
     ASSERT_TRUE(waitUntil([&] {
-        return script(page, QStringLiteral("document.body ? document.body.innerText : ''"))
+        return test::runScript(page, QStringLiteral("document.body ? document.body.innerText : ''"))
             .contains(QStringLiteral("导入的网页"));
     }));
     editing.page->toggleDesignMode();
     ASSERT_TRUE(editing.page->designMode());
-    script(page, QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<p>设计模式加的</p>')"));
+    test::runScript(page, QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<p>设计模式加的</p>')"));
     editing.page->toggleDesignMode();
 
     // Reorganise: "附录" goes before "网页" and becomes a child of "总论".

@@ -36,17 +36,6 @@ namespace {
 
 using test::waitUntil;
 
-QString runScriptForTest(QWebEnginePage* page, const QString& script) {
-    QString result;
-    bool done = false;
-    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-        result = v.toString();
-        done = true;
-    });
-    waitUntil([&] { return done; }, 5000);
-    return result;
-}
-
 Bytes toBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 QString fromGbk(const std::string& s) { return QString::fromStdString(gbkToUtf8(s)); }
 
@@ -415,13 +404,13 @@ TEST_F(EditingTest, HtmlPageEditedInDesignModeAndAsSource) {
 
     select(kWeb);
     ASSERT_TRUE(waitUntil([&] {
-        return runScriptForTest(m_window->browser()->view()->page(), QStringLiteral("document.body ? document.body.innerText : ''"))
+        return test::runScript(m_window->browser()->view()->page(), QStringLiteral("document.body ? document.body.innerText : ''"))
             .contains(QStringLiteral("原来的网页"));
     }));
     pe.toggleDesignMode();
     EXPECT_TRUE(pe.designMode());
     EXPECT_EQ(pe.designButton()->text(), QStringLiteral("浏览网页"));
-    runScriptForTest(m_window->browser()->view()->page(),
+    test::runScript(m_window->browser()->view()->page(),
                      QStringLiteral("document.body.insertAdjacentHTML('beforeend', '<p>设计模式新增</p>')"));
     pe.toggleDesignMode();
     EXPECT_FALSE(pe.designMode());
