@@ -266,8 +266,18 @@ std::vector<size_t> Catalogue::sortSiblings(size_t selected, SortOrder order) {
 std::string Catalogue::setName(size_t index, std::string gbkName) {
     checkIndex(index);
     std::string old = m_tree.name(index);
+    if (old == gbkName) return old;
     m_tree.setName(index, std::move(gbkName));
+    if (m_listener) m_listener->renamed(index, old);
     return old;
+}
+
+void Catalogue::setRecord(size_t index, const CatalogueEntry& record) {
+    checkIndex(index);
+    if (m_entries[index] == record) return;
+    const CatalogueEntry old = m_entries[index];
+    m_entries[index] = record;
+    if (m_listener) m_listener->recordChanged(index, old);
 }
 
 void Catalogue::rename(size_t index, std::string gbkName) {
@@ -278,7 +288,9 @@ bool Catalogue::setBookmarked(size_t index, bool on) {
     checkIndex(index);
     const uint8_t value = on ? 1 : 0;
     if (m_entries[index].bookmarked == value) return false;
-    m_entries[index].bookmarked = value;
+    CatalogueEntry record = m_entries[index];
+    record.bookmarked = value;
+    setRecord(index, record);
     return true;
 }
 
@@ -364,6 +376,7 @@ void Catalogue::moveBlock(const BlockMove& move) {
     const int delta = move.toDepth - move.fromDepth;
     if (delta != 0)
         for (size_t i = move.to; i < move.to + move.count; ++i) nodes[i].depth += delta;
+    if (m_listener) m_listener->moved(move);
 }
 
 void Catalogue::insertBlock(size_t pos, CatalogueBlock block) {
@@ -382,7 +395,9 @@ void Catalogue::insertBlock(size_t pos, CatalogueBlock block) {
     const auto at = static_cast<ptrdiff_t>(pos);
     nodes.insert(nodes.begin() + at, std::make_move_iterator(block.nodes.begin()),
                  std::make_move_iterator(block.nodes.end()));
+    const size_t count = block.records.size();
     m_entries.insert(m_entries.begin() + at, block.records.begin(), block.records.end());
+    if (m_listener) m_listener->inserted(pos, count);
 }
 
 CatalogueBlock Catalogue::eraseBlock(size_t pos, size_t count) {
@@ -396,6 +411,7 @@ CatalogueBlock Catalogue::eraseBlock(size_t pos, size_t count) {
     removed.records.assign(m_entries.begin() + b, m_entries.begin() + e);
     nodes.erase(nodes.begin() + b, nodes.begin() + e);
     m_entries.erase(m_entries.begin() + b, m_entries.begin() + e);
+    if (m_listener) m_listener->erased(pos, removed);
     return removed;
 }
 
@@ -426,6 +442,7 @@ void Catalogue::reorderChildren(std::optional<size_t> parent, const std::vector<
     }
     std::move(newNodes.begin(), newNodes.end(), nodes.begin() + static_cast<ptrdiff_t>(begin));
     std::copy(newEntries.begin(), newEntries.end(), m_entries.begin() + static_cast<ptrdiff_t>(begin));
+    if (m_listener) m_listener->reordered(parent, order);
 }
 
 }  // namespace tavlo

@@ -102,6 +102,24 @@ struct SubtreeCopy {
     std::vector<CatalogueEntry> records;
 };
 
+// Told of every change the primitives below make, after it is made, so an
+// owner can follow the tree incrementally and record how to undo it. A copy
+// of a catalogue has no listener.
+class CatalogueListener {
+public:
+    virtual ~CatalogueListener() = default;
+    // The forest [pos, pos + count) was inserted.
+    virtual void inserted(size_t pos, size_t count) = 0;
+    // The block now absent was at [pos, pos + removed.nodes.size()).
+    virtual void erased(size_t pos, const CatalogueBlock& removed) = 0;
+    virtual void moved(const BlockMove& move) = 0;
+    // Children of parent reordered: child order[k] went to position k.
+    virtual void reordered(std::optional<size_t> parent, const std::vector<size_t>& order) = 0;
+    virtual void renamed(size_t index, const std::string& oldName) = 0;
+    // A record replaced through setRecord (bookmark, page, music, icon...).
+    virtual void recordChanged(size_t index, const CatalogueEntry& old) = 0;
+};
+
 class Catalogue {
 public:
     static constexpr size_t kMaxEntries = 10002;
@@ -110,12 +128,32 @@ public:
     // Records beyond the last node are dropped; fewer records than nodes is a
     // FormatError.
     Catalogue(CatalogueTree tree, std::vector<CatalogueEntry> records);
+    Catalogue(const Catalogue& other) : m_tree(other.m_tree), m_entries(other.m_entries) {}
+    Catalogue& operator=(const Catalogue& other) {
+        m_tree = other.m_tree;
+        m_entries = other.m_entries;
+        return *this;
+    }
+    Catalogue(Catalogue&& other) noexcept : m_tree(std::move(other.m_tree)), m_entries(std::move(other.m_entries)) {}
+    Catalogue& operator=(Catalogue&& other) noexcept {
+        m_tree = std::move(other.m_tree);
+        m_entries = std::move(other.m_entries);
+        return *this;
+    }
+
+    // The listener of the primitives (nullptr: none). Not copied or moved.
+    void setListener(CatalogueListener* listener) { m_listener = listener; }
+    CatalogueListener* listener() const { return m_listener; }
 
     const CatalogueTree& tree() const { return m_tree; }
     const std::vector<CatalogueEntry>& entries() const { return m_entries; }
     const CatalogueEntry& entry(size_t index) const { return m_entries.at(index); }
-    // Field updates that do not change the shape (page stored, offsets rewritten).
+    // Field updates that do not change the shape and that no listener needs
+    // to know of (offsets rewritten while saving). Edits a user can undo go
+    // through setRecord.
     CatalogueEntry& entry(size_t index) { return m_entries.at(index); }
+    // Replaces the record of an entry; the listener is told.
+    void setRecord(size_t index, const CatalogueEntry& record);
     size_t size() const { return m_tree.size(); }
     bool empty() const { return m_tree.empty(); }
     const std::string& name(size_t index) const { return m_tree.name(index); }
@@ -192,6 +230,7 @@ public:
     std::string setName(size_t index, std::string gbkName);  // returns the old name
 
 private:
+    CatalogueListener* m_listener = nullptr;
     size_t endOfChildren(std::optional<size_t> parent) const;
     std::optional<BlockMove> planMove(size_t node, size_t insertPos, int depth) const;
     void checkIndex(size_t index) const;
