@@ -1,7 +1,10 @@
 // Selecting entries in the real main window (offscreen). Showing a page must
 // not cost work proportional to the document: the 10002-entry document
-// should select as fast as the 100-entry one. Switching between two 100 KB
-// rich-text pages is compared with loading them into the editor directly.
+// should select as fast as the 100-entry one (target: 2 ms of CPU up to the
+// page shown). Switching between two 100 KB rich-text pages is compared with
+// loading them into the editor directly. One tree edit and its undo in the
+// 10002-entry document update the tree without rebuilding it (target: 1 ms
+// each, the controller, the model and the view together).
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +14,7 @@
 #include <map>
 #include <memory>
 
-#include "app/gui_fakes.h"
+#include "shell/gui_fakes.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "rich_text_bridge.h"
@@ -50,7 +53,7 @@ struct Fixture {
         const QString path = root.filePath(QStringLiteral("bench.tdk"));
         writeFile(pathFromUtf8(path.toStdString()), test::buildDocument(spec));
         window = std::make_unique<TForm1>(PlatformPaths::under(pathFromUtf8(root.filePath("home").toStdString())),
-                                          TForm1::Services{&prompts, &shell, &office, &media, nullptr});
+                                          TForm1::Services{&prompts, &shell, &office, &media});
         window->resize(1000, 700);
         window->show();
         bool opened = false;
@@ -83,6 +86,38 @@ void BM_SelectEntry(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SelectEntry)->Arg(100)->Arg(10002)->Unit(benchmark::kMicrosecond);
+
+// One edit and its undo through the controller, the catalogue model and the
+// expanded tree view of the window, events processed.
+void BM_TreeEditAndUndo(benchmark::State& state) {
+    Fixture& f = fixture(10002, 2000);
+    if (!f.window->document()) {
+        state.SkipWithError("document did not open");
+        return;
+    }
+    DocumentController& d = f.window->controller();
+    f.window->tree()->expandAll();
+    const size_t middle = 5001;
+    const CatalogueEntry record = newEntryRecord({});
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0:
+                d.addEntry(middle, AddMode::Before, "bench", record);
+                break;
+            case 1:
+                d.deleteEntry(middle);
+                break;
+            case 2:
+                d.moveEntry(middle, 10, AttachMode::Before);
+                break;
+        }
+        QCoreApplication::processEvents();
+        d.undo();
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 0 ? "insert+undo" : state.range(0) == 1 ? "delete+undo" : "move+undo");
+}
+BENCHMARK(BM_TreeEditAndUndo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 constexpr size_t kLargePage = 100 * 1024;
 

@@ -242,7 +242,7 @@ void DocumentController::recordChanged(size_t index, const CatalogueEntry& old) 
 
 void DocumentController::record(const std::string& label, const std::vector<size_t>& entries,
                                 const std::function<void()>& change,
-                                const std::function<std::optional<size_t>()>& current) {
+                                const std::function<std::optional<size_t>()>& current, bool marksChanged) {
     const Catalogue& catalogue = m_session->catalogue();
     const ChangeState stateBefore = m_session->changeState();
     m_recording = EditHistory::Edit{label, {}, m_current, std::nullopt};
@@ -285,7 +285,7 @@ void DocumentController::record(const std::string& label, const std::vector<size
     m_session->setCurrentEntry(m_current.value_or(0));
     edit.currentAfter = m_current;
     if (changed) {
-        m_session->markChanged();
+        if (marksChanged) m_session->markChanged();
         m_history.push(std::move(edit));
     }
     if (m_current != followed) notify([this](DocumentObserver& o) { o.currentEntryChanged(m_current); });
@@ -370,14 +370,18 @@ bool DocumentController::setBookmark(size_t index, bool on) {
     if (m_saving) throw EditRefused(EditRefusal::Saving);
     if (index >= m_session->entryCount()) return false;
     bool changed = false;
-    record(on ? "添加到书签" : "删除书签", {}, [&] { changed = m_session->catalogue().setBookmarked(index, on); });
+    // A reader's bookmark does not make the document "changed": leaving it
+    // keeps bookmarks quietly.
+    record(on ? "添加到书签" : "删除书签", {}, [&] { changed = m_session->catalogue().setBookmarked(index, on); }, {},
+           false);
     return changed;
 }
 
 void DocumentController::edit(const std::string& label, const std::vector<size_t>& entries,
-                              const std::function<void(DocumentSession&)>& change) {
+                              const std::function<void(DocumentSession&)>& change,
+                              const std::function<std::optional<size_t>()>& current) {
     requireEdit();
-    record(label, entries, [&] { change(*m_session); });
+    record(label, entries, [&] { change(*m_session); }, current);
 }
 
 void DocumentController::editAsReader(const std::string& label, const std::vector<size_t>& entries,
@@ -392,6 +396,72 @@ void DocumentController::writeOut(const std::function<void(DocumentSession&)>& w
     if (m_saving) throw EditRefused(EditRefusal::Saving);
     flushPage();
     work(*m_session);
+}
+
+std::unique_ptr<SaveJob> DocumentController::beginSave(SaveRequest request) {
+    if (!m_session) throw EditRefused(EditRefusal::NoDocument);
+    if (m_saving) throw EditRefused(EditRefusal::Saving);
+    flushPage();
+    if (!request.faultHook) request.faultHook = m_saveFaultHook;
+    const SaveMode mode = request.mode;
+    std::unique_ptr<SaveJob> job = m_session->prepareSave(std::move(request));
+    m_saving = true;
+    m_savingMode = mode;
+    notifyState();
+    return job;
+}
+
+SaveResult DocumentController::finishSave(SaveJob& job) {
+    SaveResult result = m_session->commitSave(job);
+    m_saving = false;
+    if (result.status == SaveStatus::Saved && (m_savingMode == SaveMode::InPlace || m_savingMode == SaveMode::SaveAs))
+        m_history.clear();
+    updatePermissions();
+    notifyState();
+    return result;
+}
+
+SaveResult DocumentController::saveNow(SaveRequest request) {
+    std::unique_ptr<SaveJob> job = beginSave(std::move(request));
+    job->run();
+    return finishSave(*job);
+}
+
+DocumentSession& DocumentController::beginExclusiveWrite() {
+    if (!m_session) throw EditRefused(EditRefusal::NoDocument);
+    if (m_saving) throw EditRefused(EditRefusal::Saving);
+    flushPage();
+    m_saving = true;
+    notifyState();
+    return *m_session;
+}
+
+void DocumentController::endExclusiveWrite() {
+    if (!m_saving) return;
+    m_saving = false;
+    notifyState();
+}
+
+void DocumentController::saveBookmarksQuietly() {
+    if (!m_session || m_saving) return;
+    try {
+        m_session->Savefile3();
+    } catch (const SaveRefused&) {
+        // Entries merged from upgrade files never go into the document.
+        if (!m_session->upgradeSources().empty()) return;
+        SaveRequest request;
+        request.target = m_session->document().path;
+        const SaveResult result = saveNow(std::move(request));
+        if (result.status == SaveStatus::Failed) throw SaveFailed(result.detail, result.step);
+    }
+}
+
+void DocumentController::changeDocumentOptions(const std::function<void(Document&)>& change) {
+    requireEdit();
+    change(m_session->document());
+    m_session->markChanged();
+    updatePermissions();
+    notifyState();
 }
 
 // --- undo and redo ---
@@ -419,7 +489,8 @@ void DocumentController::setPageDirty(bool dirty) {
 }
 
 void DocumentController::flushPage() {
-    if (!m_session || !m_session->pageDirty()) return;
+    if (!m_session || m_saving) return;
+    // The flusher knows whether its page holds anything unstored.
     if (m_flusher) m_flusher();
     m_session->setPageDirty(false);
 }

@@ -23,6 +23,7 @@
 #include "controller/edit_history.h"
 #include "controller/permissions.h"
 #include "store/document_session.h"
+#include "store/save_job.h"
 
 namespace tavlo {
 
@@ -106,9 +107,11 @@ public:
     // its catalogue changes are recorded as they happen, and the records of
     // `entries` (their indices before the change) are compared before and
     // after. Used for pages, music, properties,
-    // attachments, paste, imports and merges.
+    // attachments, paste, imports and merges. current, when given, picks the
+    // entry to make current afterwards (otherwise the current entry stays).
     void edit(const std::string& label, const std::vector<size_t>& entries,
-              const std::function<void(DocumentSession&)>& change);
+              const std::function<void(DocumentSession&)>& change,
+              const std::function<std::optional<size_t>()>& current = {});
     // The same for one entry's record (page stored, music, properties).
     void editEntry(const std::string& label, size_t index, const std::function<void(DocumentSession&)>& change) {
         edit(label, {index}, change);
@@ -123,6 +126,11 @@ public:
     // while a save runs; allowed in a read-only document.
     void writeOut(const std::function<void(DocumentSession&)>& work);
 
+    // The document-wide options (passwords, opening mode, captions...):
+    // the document is marked changed; not part of the undo history, which
+    // follows the catalogue and its pages.
+    void changeDocumentOptions(const std::function<void(Document&)>& change);
+
     // --- undo and redo ---
     bool canUndo() const { return m_history.canUndo() && canEdit(); }
     bool canRedo() const { return m_history.canRedo() && canEdit(); }
@@ -130,8 +138,9 @@ public:
     bool redo();
 
     // --- the edited page ---
-    // The page editor's store of the edited page: called before another page
-    // is shown, before saving and before catalogue changes that need it.
+    // The page editor's store of the edited page (it stores only what was
+    // edited, through editEntry): called before saving and before writers
+    // that need every page.
     void setPageFlusher(std::function<void()> flusher) { m_flusher = std::move(flusher); }
     bool pageDirty() const { return m_session && m_session->pageDirty(); }
     void setPageDirty(bool dirty);
@@ -139,6 +148,31 @@ public:
 
     // --- saving ---
     bool saving() const { return m_saving; }
+    // Prepares a save on this thread (the edited page is stored first, then
+    // a snapshot is taken); until finishSave every edit is refused. The
+    // job's run() may be called on any thread. A refused job is returned
+    // too: finishSave reports its reason.
+    std::unique_ptr<SaveJob> beginSave(SaveRequest request);
+    // Commits the job's result on this thread. A save that replaced the
+    // document's file ends the undo history: older records may point into
+    // the file that is gone.
+    SaveResult finishSave(SaveJob& job);
+    // begin, run and finish on this thread (tdk, tests).
+    SaveResult saveNow(SaveRequest request);
+    // Called with the step counter before each step of writing, on the
+    // writer's thread, for saves that bring no hook of their own: tests
+    // pause or fail a save at a step with it.
+    void setSaveFaultHook(std::function<void(int step)> hook) { m_saveFaultHook = std::move(hook); }
+    // A writer other than the document save (an e-book payload, an upgrade
+    // file) gets the session for the time it writes, possibly on another
+    // thread; every edit is refused until endExclusiveWrite. The edited
+    // page is stored first.
+    DocumentSession& beginExclusiveWrite();
+    void endExclusiveWrite();
+    // Leaving a named document whose bookmarks changed: the records are
+    // rewritten in the file (Savefile3), or the whole document saved when
+    // they no longer match it. Failures only lose the bookmarks.
+    void saveBookmarksQuietly();
 
 private:
     // CatalogueListener: every primitive, during edits, undo and redo.
@@ -153,8 +187,9 @@ private:
     // Runs change as one recorded edit (see edit()); afterwards the entry
     // `current` picks is made current (nullptr: the current entry followed
     // to its new place).
+    // marksChanged: the document counts as changed afterwards (bookmarks do not).
     void record(const std::string& label, const std::vector<size_t>& entries, const std::function<void()>& change,
-                const std::function<std::optional<size_t>()>& current = {});
+                const std::function<std::optional<size_t>()>& current = {}, bool marksChanged = true);
     bool runCommand(const std::string& label, CatalogueCommand& command);
     // After undo or redo: the edit's current entry becomes current.
     void moveCurrentAfterHistory(const std::optional<size_t>& picked);
@@ -173,7 +208,9 @@ private:
     Permissions m_permissions;
     std::optional<size_t> m_current;
     std::function<void()> m_flusher;
+    std::function<void(int)> m_saveFaultHook;
     bool m_saving = false;
+    SaveMode m_savingMode = SaveMode::InPlace;
     // The edit being recorded, while one runs, and the entries whose records
     // it compares at its end (where they are now, and their record then).
     struct Watched {

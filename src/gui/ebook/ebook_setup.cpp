@@ -12,8 +12,8 @@ namespace tavlo {
 
 namespace {
 
-QAction* wire(TForm1& window, const char* id) {
-    QAction* action = window.actions().action(QString::fromLatin1(id));
+QAction* wire(TForm1& window, ActionId id) {
+    QAction* action = window.actions().action(id);
     if (action) action->setEnabled(true);
     return action;
 }
@@ -54,10 +54,10 @@ EbookTools installEbookTools(TForm1& window, UserPrompts& prompts) {
     tools.prompts = &prompts;
     tools.panel = new PackagePanel(window, prompts);
     PackagePanel* panel = tools.panel;
-    if (QAction* a = wire(window, "file.makeExe")) {
+    if (QAction* a = wire(window, act::FileMakeExe)) {
         QObject::connect(a, &QAction::triggered, panel, &PackagePanel::showPanel);
         // The toolbar button "Exe" follows the menu line (hidden with it).
-        if (auto* toolbar = window.findChild<QToolBar*>(QStringLiteral("mainToolBar"))) {
+        if (QToolBar* toolbar = window.mainToolBar()) {
             QAction* button = toolbar->addAction(QStringLiteral("Exe"), panel, &PackagePanel::showPanel);
             button->setObjectName(QStringLiteral("exeButton"));
             button->setToolTip(a->text());
@@ -65,10 +65,10 @@ EbookTools installEbookTools(TForm1& window, UserPrompts& prompts) {
                              [a, button] { button->setVisible(a->isVisible()); });
         }
     }
-    if (QAction* a = wire(window, "tools.icon"))
+    if (QAction* a = wire(window, act::ToolsIcon))
         QObject::connect(a, &QAction::triggered, &window,
                          [&window, &prompts] { showIconDialog(window, prompts); });
-    if (QAction* a = wire(window, "settings.document"))
+    if (QAction* a = wire(window, act::SettingsDocument))
         QObject::connect(a, &QAction::triggered, &window,
                          [&window, &prompts] { showSettingsDialog(window, prompts); });
     return tools;

@@ -11,9 +11,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "background_work.h"
 #include "common/file_io.h"
-#include "edited_page.h"
 #include "package/executable_package.h"
 #include "package/session_payload.h"
 #include "settings/line_file.h"
@@ -109,7 +107,6 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
         hide();
         return Outcome::Refused;
     }
-    doc->document().openingMode = mode;
 
     const QString target = m_prompts.saveFileName(QStringLiteral("保存成可执行文件"),
                                                   QStringLiteral("可执行文件(*.exe)|*.exe"), QString());
@@ -132,7 +129,6 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
         return saveTdkCopy(copy);
     }
 
-    storeEditedPage(m_window);
     PackageRequest request;
     request.source = sourceProgram(mode);
     request.runningProgram = fspath(m_runningProgram);
@@ -144,10 +140,12 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
 
     PackageResult result;
     try {
-        result = runInBackground<PackageResult>(
-            &m_window, QStringLiteral("正在生成 ") + QFileInfo(target).fileName() + QStringLiteral("..."),
-            [&] {
-                SessionPayload payload(doc->session());
+        result = m_window.saver().writeExclusively<PackageResult>(
+            QStringLiteral("正在生成 ") + QFileInfo(target).fileName() + QStringLiteral("..."),
+            [&](DocumentSession& session) {
+                // The e-book opens in the mode chosen here.
+                session.document().openingMode = mode;
+                SessionPayload payload(session);
                 PackageRequest r = request;
                 r.payload = &payload;
                 return saveexefile(r);
@@ -180,26 +178,15 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
 }
 
 PackagePanel::Outcome PackagePanel::saveTdkCopy(const QString& path) {
-    storeEditedPage(m_window);
     OpenDocument* doc = m_window.document();
-    std::unique_ptr<DocumentSaver> saver = makeCoreDocumentSaver();
-    const WindowSaveContext context = WindowSaveContext::capture(m_window);
-    SaveResult result;
-    try {
-        result = runInBackground<SaveResult>(
-            &m_window, QStringLiteral("正在保存 ") + QFileInfo(path).fileName() + QStringLiteral("..."),
-            [&] { return saver->save(*doc, path, 1, &context); });
-    } catch (const std::exception& e) {
-        result.error = QString::fromStdString(e.what());
-    }
-    if (result.refused) {
-        m_prompts.showNotice(kNotice, result.error);
-        return Outcome::Refused;
-    }
-    if (!result.ok) {
-        m_window.messages().showError(result.step, result.error);
-        return Outcome::Failed;
-    }
+    if (!doc) return Outcome::Refused;
+    SaveRequest request;
+    request.mode = SaveMode::SaveAs;
+    request.target = fspath(path);
+    request.context = std::make_shared<WindowSaveContext>(WindowSaveContext::capture(m_window));
+    const SaveResult result = m_window.saver().save(std::move(request));
+    if (result.status == SaveStatus::Refused) return Outcome::Refused;
+    if (result.status == SaveStatus::Failed) return Outcome::Failed;
     m_window.setWindowTitle(doc->title() + QStringLiteral("-") + path);
     return Outcome::TdkCopySaved;
 }

@@ -9,10 +9,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "background_work.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
-#include "edited_page.h"
 #include "tform1.h"
 #include "upgrade/upgrade_save.h"
 
@@ -112,11 +110,10 @@ bool UpgradePage::saveUpgrade() {
         m_result->setText(QStringLiteral("没有数据可保存!"));
         return false;
     }
-    storeEditedPage(m_window);
     try {
-        const fs::path written =
-            runInBackground<fs::path>(window(), QStringLiteral("正在保存升级文件..."),
-                                      [&] { return saveUpgradeFile(doc->session(), m_target, typed); });
+        const fs::path written = m_window.saver().writeExclusively<fs::path>(
+            QStringLiteral("正在保存升级文件..."),
+            [&](DocumentSession& session) { return saveUpgradeFile(session, m_target, typed); });
         m_result->setText(QStringLiteral("保存在：") + QString::fromStdString(pathToUtf8(written)));
         return true;
     } catch (const std::exception&) {
@@ -159,8 +156,12 @@ void SettingsDialog::applySettings() {
     const QString password = m_upgrade->documentPasswordEdit()->text();
     if (doc) {
         // An empty field keeps the stored password.
-        if (!password.isEmpty()) doc->document().passwords.upgrade = utf8ToGbk(password.toStdString());
-        doc->session().markChanged();
+        try {
+            doc->controller().changeDocumentOptions([&](Document& d) {
+                if (!password.isEmpty()) d.passwords.upgrade = utf8ToGbk(password.toStdString());
+            });
+        } catch (const EditRefused&) {
+        }
     }
     m_prompts.showNotice(kNotice, QStringLiteral("保存文件或生成可执行文件后，设置生效!"));
     accept();

@@ -20,6 +20,7 @@
 #include "export/document_export.h"
 #include "properties_panel.h"
 #include "tform1.h"
+#include "document_signals.h"
 #include "tree_icons.h"
 
 namespace tavlo {
@@ -31,33 +32,6 @@ const char kEntryMime[] = "application/x-tavlo-catalogue-entry";
 
 std::string gbk(const QString& s) { return utf8ToGbk(s.toStdString()); }
 QString fromGbk(const std::string& s) { return QString::fromStdString(gbkToUtf8(s)); }
-
-// "粘贴目录": the copied sub-tree with its records, inserted before an entry.
-// The records keep pointing at the data of this document, which pages never
-// overwrite, so the copy shows the same pages.
-class PasteBlockCommand : public CatalogueCommand {
-public:
-    PasteBlockCommand(std::optional<size_t> before, CatalogueBlock block)
-        : m_before(before), m_block(std::move(block)) {}
-    bool apply(Catalogue& catalogue) override {
-        if (m_block.nodes.empty()) return false;
-        catalogue.checkMergeLimit(m_block.nodes.size());
-        const size_t pos = m_before && *m_before < catalogue.size() ? *m_before : catalogue.size();
-        const int depth = m_before && *m_before < catalogue.size() ? catalogue.tree().depth(pos) : 0;
-        CatalogueBlock block = m_block;
-        for (CatalogueNode& node : block.nodes) node.depth += depth;
-        catalogue.insertBlock(pos, std::move(block));
-        m_pos = pos;
-        m_current = pos;
-        return true;
-    }
-    void revert(Catalogue& catalogue) override { catalogue.eraseBlock(m_pos, m_block.nodes.size()); }
-
-private:
-    std::optional<size_t> m_before;
-    CatalogueBlock m_block;
-    size_t m_pos = 0;
-};
 
 }  // namespace
 
@@ -85,21 +59,24 @@ CatalogueEditor::CatalogueEditor(TForm1& window, UserPrompts& prompts, QObject* 
         m_dragState = 5;
         refreshPathLabel();
     });
-    connect(m_window.catalogue(), &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
-        if (m_applying || !m_renaming) return;
+    connect(m_window.catalogue(), &CatalogueModel::renameRequested, this, [this](int entry, const QString& text) {
         m_renaming = false;
-        item->setEditable(false);
-        const int entry = item->data(CatalogueModel::kEntryRole).toInt();
-        const QString text = item->text();
-        // The model is not touched again inside its own change signal.
+        m_window.catalogue()->setRenamingAllowed(false);
+        // The model is not touched again inside its own setData.
         QTimer::singleShot(0, this, [this, entry, text] { rename(entry, text); });
     });
+    connect(tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        m_renaming = false;
+        m_window.catalogue()->setRenamingAllowed(false);
+    });
     connect(&m_window, &TForm1::documentOpened, this, [this] {
-        m_undo.clear();
-        applyIcons();
         refreshPathLabel();
         updateEditable();
     });
+    DocumentSignals& signals = m_window.documentSignals();
+    connect(&signals, &DocumentSignals::documentStateChanged, this, &CatalogueEditor::updateEditable);
+    connect(&signals, &DocumentSignals::entryNameChanged, this, [this] { refreshPathLabel(); });
+    connect(&signals, &DocumentSignals::shapeChanged, this, [this] { refreshPathLabel(); });
     connect(&m_window, &TForm1::pageShown, this, [this] { refreshPathLabel(); });
 }
 
@@ -107,7 +84,7 @@ CatalogueEditor::~CatalogueEditor() = default;
 
 void CatalogueEditor::buildWidgets() {
     QTreeView* tree = m_window.tree();
-    auto* tabs = m_window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    QTabWidget* tabs = m_window.sideTabs();
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("TabSheet1"));
     auto* layout = new QVBoxLayout(box);
@@ -141,40 +118,40 @@ void CatalogueEditor::buildWidgets() {
     m_menu = new QMenu(tree);
     m_menu->setObjectName(QStringLiteral("PopupMenu1"));
     m_properties = new PropertiesPanel(m_window, &m_window);
-    connect(m_properties, &PropertiesPanel::entryChanged, this, &CatalogueEditor::entryFieldsChanged);
     connect(m_properties, &PropertiesPanel::notice, this,
             [this](const QString& text) { m_prompts.showNotice(kNotice, text); });
 }
 
 void CatalogueEditor::wireActions() {
     ActionRegistry& reg = m_window.actions();
-    auto action = [&](const char* id) { return reg.action(QString::fromLatin1(id)); };
+    auto action = [&](ActionId id) { return reg.action(id); };
     auto wire = [&](QAction* a, auto slot) {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    QAction* addSibling = wire(action("ml.addSibling"), [this] { add(AddMode::Sibling); });
-    QAction* addChild = wire(action("ml.addChild"), [this] { add(AddMode::Child); });
-    QAction* insert = wire(action("ml.insertBefore"), [this] { add(AddMode::Before); });
-    QAction* renameAct = wire(action("ml.rename"), [this] { startRename(); });
-    QAction* del = wire(action("ml.delete"), [this] { remove(true); });
+    QAction* addSibling = wire(action(act::MlAddSibling), [this] { add(AddMode::Sibling); });
+    QAction* addChild = wire(action(act::MlAddChild), [this] { add(AddMode::Child); });
+    QAction* insert = wire(action(act::MlInsertBefore), [this] { add(AddMode::Before); });
+    QAction* renameAct = wire(action(act::MlRename), [this] { startRename(); });
+    QAction* del = wire(action(act::MlDelete), [this] { remove(true); });
     // The Delete key belongs to the text while typing; the tree handles it itself.
     del->setShortcutContext(Qt::WidgetShortcut);
-    QAction* props = wire(action("ml.properties"), [this] { openProperties(); });
-    QAction* up = wire(reg.addAction(QStringLiteral("ml.moveUp"), QStringLiteral("前移")), [this] { toolbarMove(ToolbarMove::Up); });
-    QAction* down = wire(reg.addAction(QStringLiteral("ml.moveDown"), QStringLiteral("后移")), [this] { toolbarMove(ToolbarMove::Down); });
-    QAction* left = wire(reg.addAction(QStringLiteral("ml.moveLeft"), QStringLiteral("左移")), [this] { toolbarMove(ToolbarMove::Left); });
-    QAction* right = wire(reg.addAction(QStringLiteral("ml.moveRight"), QStringLiteral("右移")), [this] { toolbarMove(ToolbarMove::Right); });
-    QAction* asc = wire(reg.addAction(QStringLiteral("ml.sortAscending"), QStringLiteral("升序")), [this] { sort(SortOrder::Ascending); });
-    QAction* desc = wire(reg.addAction(QStringLiteral("ml.sortDescending"), QStringLiteral("降序")), [this] { sort(SortOrder::Descending); });
-    QAction* copy = wire(reg.addAction(QStringLiteral("ml.copy"), QStringLiteral("复制目录")), [this] { copySubtree(); });
-    QAction* paste = wire(reg.addAction(QStringLiteral("ml.paste"), QStringLiteral("粘贴目录")), [this] { pasteSubtree(); });
-    QAction* moveKey = wire(reg.addAction(QStringLiteral("ml.drag"), QStringLiteral("移动目录(&M)")), [this] {
+    QAction* props = wire(action(act::MlProperties), [this] { openProperties(); });
+    QAction* up = wire(reg.addAction(act::MlMoveUp, QStringLiteral("前移")), [this] { toolbarMove(ToolbarMove::Up); });
+    QAction* down = wire(reg.addAction(act::MlMoveDown, QStringLiteral("后移")), [this] { toolbarMove(ToolbarMove::Down); });
+    QAction* left = wire(reg.addAction(act::MlMoveLeft, QStringLiteral("左移")), [this] { toolbarMove(ToolbarMove::Left); });
+    QAction* right = wire(reg.addAction(act::MlMoveRight, QStringLiteral("右移")), [this] { toolbarMove(ToolbarMove::Right); });
+    QAction* asc = wire(reg.addAction(act::MlSortAscending, QStringLiteral("升序")), [this] { sort(SortOrder::Ascending); });
+    QAction* desc = wire(reg.addAction(act::MlSortDescending, QStringLiteral("降序")), [this] { sort(SortOrder::Descending); });
+    QAction* copy = wire(reg.addAction(act::MlCopy, QStringLiteral("复制目录")), [this] { copySubtree(); });
+    QAction* paste = wire(reg.addAction(act::MlPaste, QStringLiteral("粘贴目录")), [this] { pasteSubtree(); });
+    QAction* moveKey = wire(reg.addAction(act::MlDrag, QStringLiteral("移动目录(&M)")), [this] {
         if (m_startDrag && editable()) m_startDrag();
     });
     moveKey->setVisible(false);
-    QAction* undoAct = wire(reg.addAction(QStringLiteral("ml.undo"), QStringLiteral("撤消目录修改")), [this] { undo(); });
+    QAction* undoAct = wire(reg.addAction(act::MlUndo, QStringLiteral("撤消目录修改")), [this] { undo(); });
+    QAction* redoAct = wire(reg.addAction(act::MlRedo, QStringLiteral("重做目录修改")), [this] { redo(); });
 
     m_menu->addAction(addSibling);
     m_menu->addAction(addChild);
@@ -189,9 +166,10 @@ void CatalogueEditor::wireActions() {
     m_menu->addAction(paste);
     m_menu->addAction(moveKey);
     m_menu->addAction(undoAct);
+    m_menu->addAction(redoAct);
     m_menu->addSeparator();
     // The window's music command, in the entry's own menu as well.
-    if (QAction* music = action("ml.music")) m_menu->addAction(music);
+    if (QAction* music = action(act::EntryMusic)) m_menu->addAction(music);
     m_menu->addAction(props);
 
     // Toolbar buttons carry the short captions and hints of Panel15 and
@@ -246,28 +224,19 @@ int CatalogueEditor::selected() const {
 }
 
 bool CatalogueEditor::editable() const {
-    const OpenDocument* doc = m_window.document();
-    return !doc || !doc->readOnly();
+    // No document yet: the first edit makes a new one.
+    const DocumentController& d = m_window.controller();
+    return !d.hasDocument() || !d.readOnly();
 }
 
 void CatalogueEditor::updateEditable() {
     const bool on = editable();
     m_toolbar->setVisible(on);
-    for (const char* id : {"ml.addSibling", "ml.addChild", "ml.insertBefore", "ml.rename", "ml.delete", "ml.properties"})
-        m_window.actions().action(QString::fromLatin1(id))->setEnabled(on);
-}
-
-void CatalogueEditor::applyIcons() {
-    const OpenDocument* od = m_window.document();
-    if (!od || od->entryCount() == 0) return;
-    const Catalogue& catalogue = od->session().catalogue();
-    const bool was = m_applying;
-    m_applying = true;
-    for (int i = 0; i < od->entryCount(); ++i) {
-        QStandardItem* item = m_window.catalogue()->itemFromIndex(m_window.catalogue()->indexOfEntry(i));
-        if (item) item->setIcon(treeImageIcon(catalogue.treeinitb1(static_cast<size_t>(i))));
-    }
-    m_applying = was;
+    for (ActionId id : {act::MlAddSibling, act::MlAddChild, act::MlInsertBefore, act::MlRename, act::MlDelete, act::MlProperties})
+        m_window.actions().action(id)->setEnabled(on);
+    const DocumentController& d = m_window.controller();
+    m_window.actions().action(act::MlUndo)->setEnabled(d.canUndo());
+    m_window.actions().action(act::MlRedo)->setEnabled(d.canRedo());
 }
 
 void CatalogueEditor::refreshPathLabel() {
@@ -284,59 +253,16 @@ void CatalogueEditor::refreshPathLabel() {
     m_pathLabel->setText(QStringLiteral("  当前目录：") + text);
 }
 
-bool CatalogueEditor::run(const CommandFactory& make, bool showPage, std::optional<int> current,
-                          const CommandFactory* tagMake) {
-    OpenDocument* od = m_window.document();
-    if (!od) return false;
-    Catalogue& catalogue = od->session().catalogue();
-    const size_t oldCount = catalogue.size();
-    const int oldCurrent = m_window.currentEntry();
-    std::vector<char> expanded(oldCount);
-    for (size_t i = 0; i < oldCount; ++i)
-        expanded[i] = m_window.tree()->isExpanded(m_window.catalogue()->indexOfEntry(static_cast<int>(i)));
-    // The same command on a copy whose records carry their old index shows
-    // where every node went, for the expanded state and the current entry.
-    std::vector<CatalogueEntry> tags(oldCount);
-    for (size_t i = 0; i < oldCount; ++i) tags[i].pageOffset = static_cast<int32_t>(i + 1);
-    std::unique_ptr<CatalogueCommand> command;
-    Catalogue tagged(catalogue.tree(), tags);
+bool CatalogueEditor::run(const std::function<bool(DocumentController&)>& edit) {
+    if (!m_window.document()) return false;
     try {
-        // The tagged run refuses whatever the real one would, before the
-        // document changes.
-        if (!(tagMake ? (*tagMake)() : make())->apply(tagged)) return false;
-        command = make();
-        command->apply(catalogue);
-    } catch (const CatalogueLimitError& e) {
-        m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
+        return edit(m_window.controller());
+    } catch (const EditRefused&) {
         return false;
     } catch (const std::exception& e) {
         m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
         return false;
     }
-    std::vector<int> newOf(oldCount, -1);
-    for (size_t j = 0; j < tagged.size(); ++j) {
-        const int32_t tag = tagged.entry(j).pageOffset;
-        if (tag > 0 && static_cast<size_t>(tag) <= oldCount) newOf[static_cast<size_t>(tag - 1)] = static_cast<int>(j);
-    }
-    int target = -1;
-    if (current)
-        target = *current >= 0 && static_cast<size_t>(*current) < oldCount ? newOf[static_cast<size_t>(*current)] : -1;
-    else if (command->current())
-        target = static_cast<int>(*command->current());
-    else if (oldCurrent >= 0 && static_cast<size_t>(oldCurrent) < oldCount)
-        target = newOf[static_cast<size_t>(oldCurrent)];
-    od->session().markChanged();
-    m_undo.push_back(std::move(command));
-    if (m_undo.size() > 100) m_undo.erase(m_undo.begin());
-
-    m_applying = true;
-    m_window.reloadCatalogue(target, showPage);
-    for (size_t i = 0; i < oldCount; ++i)
-        if (expanded[i] && newOf[i] >= 0) m_window.tree()->expand(m_window.catalogue()->indexOfEntry(newOf[i]));
-    m_applying = false;
-    applyIcons();
-    refreshPathLabel();
-    return true;
 }
 
 bool CatalogueEditor::add(AddMode mode) {
@@ -366,11 +292,18 @@ bool CatalogueEditor::add(AddMode mode) {
     const CatalogueEntry record = newEntryRecord(options);
     const int sel = selected();
     const std::optional<size_t> at = sel >= 0 && sel < od->entryCount() ? std::optional<size_t>(sel) : std::nullopt;
-    if (!run([&] { return std::make_unique<AddEntryCommand>(at, mode, name, record); }, web)) return false;
-    const int index = m_window.currentEntry();
-    // The editor's text is the new entry's page.
-    if (!web && m_hooks.storeEditorPage) m_hooks.storeEditorPage(index);
-    applyIcons();
+    // The editor's text is the new entry's page, stored in the same step.
+    std::optional<RichTextPage> page;
+    if (!web && m_hooks.editorPage) page = m_hooks.editorPage();
+    const bool done = run([&](DocumentController& d) {
+        std::optional<size_t> added;
+        d.edit("添加目录", {}, [&](DocumentSession& s) {
+            added = s.catalogue().myaddml(at, mode, name, record);
+            if (page) s.savedata(*added, *page);
+        }, [&] { return added; });
+        return added.has_value();
+    });
+    if (!done) return false;
     startRename();
     return true;
 }
@@ -379,32 +312,21 @@ void CatalogueEditor::startRename() {
     if (!editable()) return;
     QTreeView* tree = m_window.tree();
     const QModelIndex index = tree->currentIndex();
-    QStandardItem* item = m_window.catalogue()->itemFromIndex(index);
-    if (!item) return;
-    item->setEditable(true);
+    if (!index.isValid()) return;
+    m_window.catalogue()->setRenamingAllowed(true);
     m_renaming = true;
-    tree->edit(index);
+    if (!tree->edit(index, QAbstractItemView::EditKeyPressed, nullptr)) {
+        m_renaming = false;
+        m_window.catalogue()->setRenamingAllowed(false);
+    }
 }
 
 bool CatalogueEditor::rename(int index, const QString& name) {
     m_renaming = false;
     OpenDocument* od = m_window.document();
     if (!od || index < 0 || index >= od->entryCount()) return false;
-    Catalogue& catalogue = od->session().catalogue();
-    const std::string wanted = normaliseEntryName(gbk(name));
-    if (wanted != catalogue.name(static_cast<size_t>(index))) {
-        auto command = std::make_unique<RenameEntryCommand>(static_cast<size_t>(index), wanted);
-        command->apply(catalogue);
-        m_undo.push_back(std::move(command));
-        od->session().markChanged();
-    }
     // The tree shows the name as stored (trimmed, "未命名" for nothing).
-    m_applying = true;
-    if (QStandardItem* item = m_window.catalogue()->itemFromIndex(m_window.catalogue()->indexOfEntry(index))) {
-        item->setText(fromGbk(catalogue.name(static_cast<size_t>(index))));
-        item->setEditable(false);
-    }
-    m_applying = false;
+    run([&](DocumentController& d) { return d.renameEntry(static_cast<size_t>(index), gbk(name)); });
     refreshPathLabel();
     if (index == m_window.currentEntry())
         m_window.locationLabel()->setText(QStringLiteral("  当前目录：") + m_window.catalogue()->path(index));
@@ -423,7 +345,7 @@ bool CatalogueEditor::remove(bool askFirst) {
     const size_t last = od->session().catalogue().tree().subtreeEnd(static_cast<size_t>(index));
     const bool currentGoes = current >= index && static_cast<size_t>(current) < last;
     if (!currentGoes && m_hooks.leaveChangedPage && !m_hooks.leaveChangedPage()) return false;
-    const bool done = run([&] { return std::make_unique<DeleteEntryCommand>(static_cast<size_t>(index)); }, true);
+    const bool done = run([&](DocumentController& d) { return d.deleteEntry(static_cast<size_t>(index)); });
     if (done) m_window.history().reset(m_window.currentEntry() >= 0 ? std::optional<int>(m_window.currentEntry()) : std::nullopt);
     return done;
 }
@@ -433,16 +355,14 @@ bool CatalogueEditor::toolbarMove(ToolbarMove move) {
     if (!editable() || !od || od->entryCount() == 0) return false;
     const int sel = selected();
     if (sel < 0) return false;
-    return run([&] { return std::make_unique<ToolbarMoveCommand>(static_cast<size_t>(sel), move); }, false);
+    return run([&](DocumentController& d) { return d.toolbarMove(static_cast<size_t>(sel), move); });
 }
 
 bool CatalogueEditor::move(int node, std::optional<int> target, AttachMode mode) {
     OpenDocument* od = m_window.document();
     if (!editable() || !od || od->entryCount() == 0 || node < 0 || node >= od->entryCount()) return false;
     const std::optional<size_t> t = target ? std::optional<size_t>(static_cast<size_t>(*target)) : std::nullopt;
-    // With a Ctrl-click mark the current entry stays what it was.
-    const std::optional<int> keep = m_ctrlMark == -1 ? std::nullopt : std::optional<int>(m_window.currentEntry());
-    return run([&] { return std::make_unique<MoveEntryCommand>(static_cast<size_t>(node), t, mode); }, false, keep);
+    return run([&](DocumentController& d) { return d.moveEntry(static_cast<size_t>(node), t, mode); });
 }
 
 bool CatalogueEditor::sort(SortOrder order) {
@@ -451,8 +371,7 @@ bool CatalogueEditor::sort(SortOrder order) {
     const int sel = selected();
     if (sel < 0) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool done =
-        run([&] { return std::make_unique<SortSiblingsCommand>(static_cast<size_t>(sel), order); }, false);
+    const bool done = run([&](DocumentController& d) { return d.sortSiblings(static_cast<size_t>(sel), order); });
     QApplication::restoreOverrideCursor();
     return done;
 }
@@ -464,21 +383,6 @@ bool CatalogueEditor::hasPasteBuffer() const {
     return fs::is_regular_file(pasteBuffer(), ec);
 }
 
-namespace {
-// A paste, for undo: the pasted block sits at [first, first + count). Its
-// data stays unused in the scratch files.
-class PastedBlockCommand : public CatalogueCommand {
-public:
-    PastedBlockCommand(size_t first, size_t count) : m_first(first), m_count(count) {}
-    bool apply(Catalogue&) override { return true; }  // the paste itself did it
-    void revert(Catalogue& catalogue) override { catalogue.eraseBlock(m_first, m_count); }
-
-private:
-    size_t m_first;
-    size_t m_count;
-};
-}  // namespace
-
 bool CatalogueEditor::copySubtree() {
     OpenDocument* od = m_window.document();
     if (!od || od->entryCount() == 0) return false;
@@ -486,13 +390,10 @@ bool CatalogueEditor::copySubtree() {
     if (sel < 0) return false;
     // The buffer is a document file of its own, so a paste works in another
     // document and in a later run.
-    try {
-        tavlo::copySubtree(od->session(), static_cast<size_t>(sel), pasteBuffer());
-    } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
-        return false;
-    }
-    return true;
+    return run([&](DocumentController& d) {
+        d.writeOut([&](DocumentSession& s) { tavlo::copySubtree(s, static_cast<size_t>(sel), pasteBuffer()); });
+        return true;
+    });
 }
 
 bool CatalogueEditor::pasteSubtree() {
@@ -501,56 +402,43 @@ bool CatalogueEditor::pasteSubtree() {
     if (!od) return false;
     if (m_hooks.leaveChangedPage && !m_hooks.leaveChangedPage()) return false;
     const int sel = selected();
-    const size_t oldCount = od->session().entryCount();
     const std::optional<size_t> before =
-        sel >= 0 && static_cast<size_t>(sel) < oldCount ? std::optional<size_t>(sel) : std::nullopt;
-    std::vector<char> expanded(oldCount);
-    for (size_t i = 0; i < oldCount; ++i)
-        expanded[i] = m_window.tree()->isExpanded(m_window.catalogue()->indexOfEntry(static_cast<int>(i)));
-    size_t pasted = 0;
-    try {
-        pasted = tavlo::pasteSubtree(od->session(), before, pasteBuffer());
-    } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
-        return false;
-    }
-    const size_t count = od->session().entryCount() - oldCount;
+        sel >= 0 && sel < od->entryCount() ? std::optional<size_t>(sel) : std::nullopt;
+    const bool done = run([&](DocumentController& d) {
+        std::optional<size_t> pasted;
+        d.edit("粘贴目录", {}, [&](DocumentSession& s) { pasted = tavlo::pasteSubtree(s, before, pasteBuffer()); },
+               [&] { return pasted; });
+        return pasted.has_value();
+    });
     // A copied sub-tree is pasted once.
     std::error_code ec;
-    fs::remove(pasteBuffer(), ec);
-    m_undo.push_back(std::make_unique<PastedBlockCommand>(pasted, count));
-    if (m_undo.size() > 100) m_undo.erase(m_undo.begin());
-
-    m_applying = true;
-    m_window.reloadCatalogue(static_cast<int>(pasted), true);
-    for (size_t i = 0; i < oldCount; ++i)
-        if (expanded[i]) m_window.tree()->expand(m_window.catalogue()->indexOfEntry(static_cast<int>(i < pasted ? i : i + count)));
-    m_applying = false;
-    applyIcons();
-    refreshPathLabel();
-    return true;
+    if (done) fs::remove(pasteBuffer(), ec);
+    return done;
 }
 
 bool CatalogueEditor::undo() {
-    OpenDocument* od = m_window.document();
-    if (m_undo.empty() || !od || !editable()) return false;
+    if (!m_window.controller().canUndo() || !editable()) return false;
     if (m_hooks.leaveChangedPage && !m_hooks.leaveChangedPage()) return false;
-    std::unique_ptr<CatalogueCommand> command = std::move(m_undo.back());
-    m_undo.pop_back();
-    try {
-        command->revert(od->session().catalogue());
-    } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
-        return false;
-    }
-    od->session().markChanged();
-    const int current = std::min(std::max(m_window.currentEntry(), 0), od->entryCount() - 1);
-    m_applying = true;
-    m_window.reloadCatalogue(current, true);
-    m_applying = false;
-    applyIcons();
-    refreshPathLabel();
-    return true;
+    return stepHistory([](DocumentController& d) { return d.undo(); });
+}
+
+bool CatalogueEditor::redo() {
+    if (!m_window.controller().canRedo() || !editable()) return false;
+    if (m_hooks.leaveChangedPage && !m_hooks.leaveChangedPage()) return false;
+    return stepHistory([](DocumentController& d) { return d.redo(); });
+}
+
+bool CatalogueEditor::stepHistory(const std::function<bool(DocumentController&)>& step) {
+    // The entry shown may keep its place while its page goes back: its page
+    // is shown again whenever it stays current.
+    bool pageChanged = false;
+    const auto connection = connect(&m_window.documentSignals(), &DocumentSignals::entryRecordChanged, this,
+                                    [&](int index) { pageChanged = pageChanged || index == m_window.currentEntry(); });
+    const int before = m_window.currentEntry();
+    const bool done = run(step);
+    disconnect(connection);
+    if (done && pageChanged && m_window.currentEntry() == before) m_window.showEntryAgain(before);
+    return done;
 }
 
 CatalogueEditor::DropTarget CatalogueEditor::dropTargetAt(const QPoint& pos) const {
@@ -579,14 +467,10 @@ void CatalogueEditor::openProperties() {
     m_properties->open();
 }
 
-void CatalogueEditor::entryFieldsChanged(int) {
-    if (OpenDocument* od = m_window.document()) od->session().markChanged();
-    applyIcons();
-}
-
 void CatalogueEditor::showContextMenu(const QPoint& globalPos) {
-    m_window.actions().action(QStringLiteral("ml.paste"))->setEnabled(hasPasteBuffer());
-    m_window.actions().action(QStringLiteral("ml.undo"))->setEnabled(!m_undo.empty());
+    m_window.actions().action(act::MlPaste)->setEnabled(hasPasteBuffer());
+    m_window.actions().action(act::MlUndo)->setEnabled(m_window.controller().canUndo());
+    m_window.actions().action(act::MlRedo)->setEnabled(m_window.controller().canRedo());
     m_menu->popup(globalPos);
 }
 

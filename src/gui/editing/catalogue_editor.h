@@ -34,8 +34,8 @@ public:
         std::function<QString()> editorText;
         // True while the web surface is shown instead of RichEdit1 ("COM").
         std::function<bool()> webSurface;
-        // Stores the editor's content as the page of entry index.
-        std::function<bool(int index)> storeEditorPage;
+        // The editor's content as a page, for a new entry.
+        std::function<std::optional<RichTextPage>()> editorPage;
         // "新建目录为空白": saves a changed page, then empties the editor.
         std::function<void()> blankEditor;
         // Asks about a changed page before the catalogue changes; false = cancelled.
@@ -58,6 +58,7 @@ public:
     bool copySubtree();
     bool pasteSubtree();
     bool undo();
+    bool redo();
     // The paste buffer file "copytvfile.da" in the workspace.
     bool hasPasteBuffer() const;
     std::filesystem::path pasteBuffer() const;
@@ -75,8 +76,6 @@ public:
     // platform drag loop.
     void setDragStarter(std::function<void()> starter) { m_startDrag = std::move(starter); }
 
-    // Icons of every node by the icon rule.
-    void applyIcons();
     // Label22: the selected name, then " ->" and each ancestor upward.
     void refreshPathLabel();
     QLabel* pathLabel() const { return m_pathLabel; }
@@ -87,22 +86,16 @@ public:
     // Read-only documents: no toolbar, no editing.
     void updateEditable();
 
-    // Marks the document changed and refreshes the tree after a field edit
-    // (properties panel).
-    void entryFieldsChanged(int index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using CommandFactory = std::function<std::unique_ptr<CatalogueCommand>()>;
-    // Applies a command to the document; current: the entry to show after
-    // it (nullopt = the command's own choice, else the old current entry
-    // followed to its new place).
-    // tagMake: the same command for the index-tagged copy, when make's
-    // command brings records of its own.
-    bool run(const CommandFactory& make, bool showPage, std::optional<int> current = std::nullopt,
-             const CommandFactory* tagMake = nullptr);
+
+    // Runs one edit on the controller; a failure's message is shown.
+    bool run(const std::function<bool(DocumentController&)>& edit);
+    // Undo or redo, showing the current page again when it changed.
+    bool stepHistory(const std::function<bool(DocumentController&)>& step);
     bool editable() const;
     int selected() const;
     void buildWidgets();
@@ -112,7 +105,6 @@ private:
     TForm1& m_window;
     UserPrompts& m_prompts;
     PageHooks m_hooks;
-    std::vector<std::unique_ptr<CatalogueCommand>> m_undo;
     QWidget* m_toolbar = nullptr;
     QMenu* m_menu = nullptr;
     QLabel* m_pathLabel = nullptr;
@@ -121,7 +113,6 @@ private:
     QPoint m_dragStart;
     int m_ctrlMark = -1;
     bool m_renaming = false;
-    bool m_applying = false;
     std::function<void()> m_startDrag;
 };
 

@@ -30,21 +30,23 @@ Editing installEditing(TForm1& window, UserPrompts& prompts, ShellService& shell
         return window.currentPageWidget() != window.richEdit() && window.document() &&
                window.document()->entryCount() > 0;
     };
-    hooks.storeEditorPage = [page](int index) { return page->savePage(index); };
+    hooks.editorPage = [page] { return std::optional<RichTextPage>(page->editorPage()); };
     hooks.blankEditor = [page] { page->blankEditor(); };
     hooks.leaveChangedPage = [page] { return page->leaveChangedPage(); };
     hooks.wordWrapOff = [&window] { return window.richEdit()->lineWrapMode() == QTextEdit::NoWrap; };
     editing.catalogue->setPageHooks(hooks);
     TForm1::EditingHooks windowHooks;
     windowHooks.leavePage = [page](int from, int to) { return page->leavePage(from, to); };
-    windowHooks.beforeSave = [page] { page->commitPage(); };
     window.setEditingHooks(windowHooks);
+    // Saves and writers store the edited page first.
+    window.controller().setPageFlusher([page] { page->commitPage(); });
 
-    editing.links = new LinkEditor(window, prompts, &window);
+    editing.links = new LinkEditor(window, prompts, page->linkButton(), page->textMenu(), &window);
     PageLinks* links = window.pageLinks();
     page->pageLinks = [links] { return links->linkList(); };
     editing.buttons =
-        new PageButtons(window, prompts, shell, *editing.catalogue, makeLibreOfficeTool(), &window);
+        new PageButtons(window, prompts, shell, *editing.catalogue, makeLibreOfficeTool(), page->pageButtonBar(),
+                        page->confirmButton(), &window);
     PageButtons* buttons = editing.buttons;
     page->savePageAs = [buttons] { buttons->savePageAs(); };
     page->editOfficePage = [buttons] { return buttons->editOfficePage(); };

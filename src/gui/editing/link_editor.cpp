@@ -44,23 +44,24 @@ QTextCharFormat linkFormat(int kind, bool underline) {
 
 }  // namespace
 
-LinkEditor::LinkEditor(TForm1& window, UserPrompts& prompts, QObject* parent)
+LinkEditor::LinkEditor(TForm1& window, UserPrompts& prompts, QToolButton* linkButton, QMenu* textMenu,
+                       QObject* parent)
     : QObject(parent), m_window(window), m_prompts(prompts) {
     buildPanel();
     connect(&m_window, &TForm1::pageShown, this, &LinkEditor::hideEditor);
     connect(&m_window, &TForm1::documentOpened, this, &LinkEditor::hideEditor);
 
     // The link button of the formatting bar and "超链接(&K)".
-    if (auto* button = m_window.findChild<QToolButton*>(QStringLiteral("SpeedButton15"))) {
+    if (QToolButton* button = linkButton) {
         button->setEnabled(true);
         connect(button, &QToolButton::clicked, this, [this] { showEditor(); });
     }
-    if (QAction* a = m_window.actions().action(QStringLiteral("page.link"))) {
+    if (QAction* a = m_window.actions().action(act::PageLink)) {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [this] { showEditor(); });
     }
     // "插入超链接(&I)" in the text's context menu.
-    if (auto* menu = m_window.findChild<QMenu*>(QStringLiteral("PopupMenu2"))) {
+    if (QMenu* menu = textMenu) {
         QMenu* insert = menu->addMenu(QStringLiteral("插入超链接(&I)"));
         insert->setObjectName(QStringLiteral("insertLinkMenu"));
         connect(insert->addAction(QStringLiteral("前一页超链接(&F)")), &QAction::triggered, this,

@@ -22,7 +22,10 @@ class PageLinks;
 class LinkEditor : public QObject {
     Q_OBJECT
 public:
-    LinkEditor(TForm1& window, UserPrompts& prompts, QObject* parent = nullptr);
+    // linkButton and textMenu: the formatting bar's link button and the
+    // text's context menu, which get the link commands.
+    LinkEditor(TForm1& window, UserPrompts& prompts, QToolButton* linkButton, QMenu* textMenu,
+               QObject* parent = nullptr);
 
     // The page's link list and link following live in the window
     // (PageLinks); this edits them.

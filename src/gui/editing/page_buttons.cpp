@@ -107,13 +107,15 @@ const SaveAsKind kSaveAsKinds[] = {
 }  // namespace
 
 PageButtons::PageButtons(TForm1& window, UserPrompts& prompts, ShellService& shell,
-                         CatalogueEditor& catalogue, std::unique_ptr<OfficeTool> office, QObject* parent)
+                         CatalogueEditor& catalogue, std::unique_ptr<OfficeTool> office, QWidget* bar,
+                         QPushButton* confirm, QObject* parent)
     : QObject(parent),
       m_window(window),
       m_prompts(prompts),
       m_shell(shell),
       m_catalogue(catalogue),
-      m_office(std::move(office)) {
+      m_office(std::move(office)),
+      m_confirm(confirm) {
     extractTemplate = [](bool excel, const QString& target) {
         try {
             extractShippedBlob(toPath(QCoreApplication::applicationFilePath()),
@@ -127,7 +129,6 @@ PageButtons::PageButtons(TForm1& window, UserPrompts& prompts, ShellService& she
         return QProcess::startDetached(program, arguments, folder);
     };
 
-    QWidget* bar = m_window.findChild<QWidget*>(QStringLiteral("Panel6"));
     auto* row = bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
     auto button = [&](const QString& text, const QString& name) {
         auto* b = new QPushButton(text, bar);
@@ -161,7 +162,7 @@ PageButtons::PageButtons(TForm1& window, UserPrompts& prompts, ShellService& she
     connect(convert, &QPushButton::clicked, this,
             [this, convert] { m_convertMenu->popup(convert->mapToGlobal(QPoint(3, convert->height()))); });
     connect(help, &QPushButton::clicked, this, [this] { openHelp(); });
-    if (auto* confirm = m_window.findChild<QPushButton*>(QStringLiteral("ColorButton3")))
+    if (QPushButton* confirm = m_confirm)
         connect(confirm, &QPushButton::clicked, this, [this] {
             const int kind = currentKind();
             if (kind == 2 || kind == 3) takeBackOfficePage();
@@ -170,7 +171,7 @@ PageButtons::PageButtons(TForm1& window, UserPrompts& prompts, ShellService& she
         if (index != m_officeEntry) m_officeFile.clear();
         const int kind = currentKind();
         if ((kind == 2 || kind == 3) && !m_officeFile.isEmpty())
-            if (auto* confirm = m_window.findChild<QPushButton*>(QStringLiteral("ColorButton3")))
+            if (QPushButton* confirm = m_confirm)
                 confirm->setEnabled(true);
     });
 }
@@ -213,7 +214,7 @@ QString PageButtons::writeCurrentPage(int index, const QString& extension) {
 }
 
 void PageButtons::showAgain(int index) {
-    m_window.reloadCatalogue(index, true);
+    m_window.showEntryAgain(index);
 }
 
 bool PageButtons::newOfficePage(bool excel) {
@@ -236,9 +237,11 @@ bool PageButtons::newOfficePage(bool excel) {
     if (!m_catalogue.add(AddMode::Sibling)) return false;
     const int index = m_window.currentEntry();
     try {
-        doc->session().savehtmdata(static_cast<size_t>(index), toPath(file));
-    } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
+        doc->controller().editEntry("新建页面", static_cast<size_t>(index), [&](DocumentSession& s) {
+            s.savehtmdata(static_cast<size_t>(index), toPath(file));
+        });
+    } catch (const std::exception&) {
+        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }
     showAgain(index);
@@ -246,7 +249,7 @@ bool PageButtons::newOfficePage(bool excel) {
     m_officeFile = file;
     m_officeEntry = index;
     m_shell.openWithDefaultApplication(file);
-    if (auto* confirm = m_window.findChild<QPushButton*>(QStringLiteral("ColorButton3")))
+    if (QPushButton* confirm = m_confirm)
         confirm->setEnabled(true);
     return true;
 }
@@ -263,7 +266,7 @@ bool PageButtons::editOfficePage() {
     }
     m_officeFile = file;
     m_officeEntry = index;
-    if (auto* confirm = m_window.findChild<QPushButton*>(QStringLiteral("ColorButton3")))
+    if (QPushButton* confirm = m_confirm)
         confirm->setEnabled(true);
     return true;
 }
@@ -279,9 +282,11 @@ bool PageButtons::takeBackOfficePage() {
     if (kind == 2 && !m_window.settings().importedWordWithoutSearch())
         searchText = searchTextOf(m_officeFile);
     try {
-        doc->session().savehtmdata(static_cast<size_t>(index), toPath(m_officeFile), searchText);
-    } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
+        doc->controller().editEntry("确认修改", static_cast<size_t>(index), [&](DocumentSession& s) {
+            s.savehtmdata(static_cast<size_t>(index), toPath(m_officeFile), searchText);
+        });
+    } catch (const std::exception&) {
+        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }
     showAgain(index);
@@ -344,9 +349,10 @@ bool PageButtons::wordToText() {
     RichTextPage page;
     page.rtf.assign(bytes.begin(), bytes.end());
     try {
-        doc->session().savedata(static_cast<size_t>(index), page);
-    } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
+        doc->controller().editEntry("转换", static_cast<size_t>(index),
+                                    [&](DocumentSession& s) { s.savedata(static_cast<size_t>(index), page); });
+    } catch (const std::exception&) {
+        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }
     showAgain(index);
@@ -383,9 +389,11 @@ bool PageButtons::convertToWeb(int index, const QString& docFile) {
     const std::string search =
         m_window.settings().importedWebWithoutSearch() ? std::string() : searchTextOf(docFile);
     try {
-        doc->session().saveWebPage(static_cast<size_t>(index), toPath(page), toPath(files), search);
-    } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
+        doc->controller().editEntry("转换", static_cast<size_t>(index), [&](DocumentSession& s) {
+            s.saveWebPage(static_cast<size_t>(index), toPath(page), toPath(files), search);
+        });
+    } catch (const std::exception&) {
+        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }
     return true;

@@ -22,8 +22,10 @@ class OfficeTool;
 class PageButtons : public QObject {
     Q_OBJECT
 public:
+    // bar: the page button bar the buttons go into; confirm: its
+    // "确认修改" button, enabled while an Office page is out for editing.
     PageButtons(TForm1& window, UserPrompts& prompts, ShellService& shell, CatalogueEditor& catalogue,
-                std::unique_ptr<OfficeTool> office, QObject* parent = nullptr);
+                std::unique_ptr<OfficeTool> office, QWidget* bar, QPushButton* confirm, QObject* parent = nullptr);
     ~PageButtons() override;
     void setOfficeTool(std::unique_ptr<OfficeTool> office);
 
@@ -70,6 +72,7 @@ private:
     ShellService& m_shell;
     CatalogueEditor& m_catalogue;
     std::unique_ptr<OfficeTool> m_office;
+    QPushButton* m_confirm = nullptr;
     QMenu* m_newMenu = nullptr;
     QMenu* m_convertMenu = nullptr;
     int m_counter = 0;

@@ -78,19 +78,19 @@ PageEditor::PageEditor(TForm1& window, UserPrompts& prompts, ShellService& shell
     m_window.installEventFilter(this);
 
     ActionRegistry& reg = m_window.actions();
-    auto wire = [&](const QString& id, auto slot) {
+    auto wire = [&](ActionId id, auto slot) {
         QAction* a = reg.action(id);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, slot);
     };
-    wire(QStringLiteral("page.font"), [this] { fontDialog(); });
-    wire(QStringLiteral("page.color"), [this] { colourDialog(); });
-    wire(QStringLiteral("page.picture"), [this] { insertPicture(); });
-    wire(QStringLiteral("page.commit"), [this] { commitPage(); });
-    wire(QStringLiteral("page.export"), [this] { exportPage(); });
-    connect(reg.addAction(QStringLiteral("page.tidy"), QStringLiteral("文档整理(&Z)")), &QAction::triggered,
+    wire(act::PageFont, [this] { fontDialog(); });
+    wire(act::PageColor, [this] { colourDialog(); });
+    wire(act::PagePicture, [this] { insertPicture(); });
+    wire(act::PageCommit, [this] { commitPage(); });
+    wire(act::PageExport, [this] { exportPage(); });
+    connect(reg.addAction(act::PageTidy, QStringLiteral("文档整理(&Z)")), &QAction::triggered,
             this, [this] { tidyPage(); });
-    connect(reg.action(QString::fromLatin1(act::WordWrap)), &QAction::triggered, this,
+    connect(reg.action(act::WordWrap), &QAction::triggered, this,
             [this](bool on) { setWordWrap(on); });
     onPageShown(-1);
 }
@@ -100,15 +100,15 @@ PageEditor::PageEditor(TForm1& window, UserPrompts& prompts, ShellService& shell
 void PageEditor::buildFormattingBar() {
     auto* area = m_window.locationLabel()->parentWidget();
     auto* layout = qobject_cast<QVBoxLayout*>(area->layout());
-    m_panel20 = new QWidget(area);
-    m_panel20->setObjectName(QStringLiteral("Panel20"));
-    auto* row = new QHBoxLayout(m_panel20);
+    m_formattingBar = new QWidget(area);
+    m_formattingBar->setObjectName(QStringLiteral("Panel20"));
+    auto* row = new QHBoxLayout(m_formattingBar);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(2);
-    m_fontBox = new QFontComboBox(m_panel20);
+    m_fontBox = new QFontComboBox(m_formattingBar);
     m_fontBox->setObjectName(QStringLiteral("fontBox"));
     m_fontBox->setMaximumWidth(180);
-    m_sizeBox = new QComboBox(m_panel20);
+    m_sizeBox = new QComboBox(m_formattingBar);
     m_sizeBox->setObjectName(QStringLiteral("sizeBox"));
     m_sizeBox->setEditable(true);
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
@@ -116,11 +116,11 @@ void PageEditor::buildFormattingBar() {
     row->addWidget(m_fontBox);
     row->addWidget(m_sizeBox);
     m_bold =
-        toolButton(m_panel20, QStringLiteral("B"), QStringLiteral("粗体"), QStringLiteral("SpeedButton9"));
+        toolButton(m_formattingBar, QStringLiteral("B"), QStringLiteral("粗体"), QStringLiteral("SpeedButton9"));
     m_italic =
-        toolButton(m_panel20, QStringLiteral("I"), QStringLiteral("斜体"), QStringLiteral("SpeedButton10"));
+        toolButton(m_formattingBar, QStringLiteral("I"), QStringLiteral("斜体"), QStringLiteral("SpeedButton10"));
     m_underline =
-        toolButton(m_panel20, QStringLiteral("U"), QStringLiteral("下划线"), QStringLiteral("SpeedButton11"));
+        toolButton(m_formattingBar, QStringLiteral("U"), QStringLiteral("下划线"), QStringLiteral("SpeedButton11"));
     QFont f = m_bold->font();
     f.setBold(true);
     m_bold->setFont(f);
@@ -134,19 +134,20 @@ void PageEditor::buildFormattingBar() {
         b->setCheckable(true);
         row->addWidget(b);
     }
-    auto* left = toolButton(m_panel20, QStringLiteral("≡左"), QStringLiteral("左对齐"),
+    auto* left = toolButton(m_formattingBar, QStringLiteral("≡左"), QStringLiteral("左对齐"),
                             QStringLiteral("SpeedButton12"));
     auto* centre =
-        toolButton(m_panel20, QStringLiteral("≡中"), QStringLiteral("居中"), QStringLiteral("SpeedButton13"));
-    auto* right = toolButton(m_panel20, QStringLiteral("≡右"), QStringLiteral("右对齐"),
+        toolButton(m_formattingBar, QStringLiteral("≡中"), QStringLiteral("居中"), QStringLiteral("SpeedButton13"));
+    auto* right = toolButton(m_formattingBar, QStringLiteral("≡右"), QStringLiteral("右对齐"),
                              QStringLiteral("SpeedButton14"));
-    auto* link = toolButton(m_panel20, QStringLiteral("链接"), QStringLiteral("超链接设置"),
+    auto* link = toolButton(m_formattingBar, QStringLiteral("链接"), QStringLiteral("超链接设置"),
                             QStringLiteral("SpeedButton15"));
-    auto* font = toolButton(m_panel20, QStringLiteral("字体"), QStringLiteral("字体"),
+    m_linkButton = link;
+    auto* font = toolButton(m_formattingBar, QStringLiteral("字体"), QStringLiteral("字体"),
                             QStringLiteral("SpeedButton48"));
-    auto* colour = toolButton(m_panel20, QStringLiteral("颜色"), QStringLiteral("字体颜色"),
+    auto* colour = toolButton(m_formattingBar, QStringLiteral("颜色"), QStringLiteral("字体颜色"),
                               QStringLiteral("colourButton"));
-    auto* para = toolButton(m_panel20, QStringLiteral("段落"), QStringLiteral("段落"),
+    auto* para = toolButton(m_formattingBar, QStringLiteral("段落"), QStringLiteral("段落"),
                             QStringLiteral("SpeedButton50"));
     // The link dialog belongs to the links of pages; the button waits for it.
     link->setEnabled(false);
@@ -169,18 +170,18 @@ void PageEditor::buildFormattingBar() {
         const double size = text.toDouble(&ok);
         if (ok && size > 0 && size <= 1638) setFontSize(size);
     });
-    layout->insertWidget(1, m_panel20);
+    layout->insertWidget(1, m_formattingBar);
 }
 
 void PageEditor::buildButtonBar() {
     auto* area = m_window.locationLabel()->parentWidget();
     auto* layout = qobject_cast<QVBoxLayout*>(area->layout());
-    m_panel6 = new QWidget(area);
-    m_panel6->setObjectName(QStringLiteral("Panel6"));
-    auto* row = new QHBoxLayout(m_panel6);
+    m_pageButtonBar = new QWidget(area);
+    m_pageButtonBar->setObjectName(QStringLiteral("Panel6"));
+    auto* row = new QHBoxLayout(m_pageButtonBar);
     row->setContentsMargins(4, 2, 4, 2);
     auto button = [&](const QString& text, const QString& name) {
-        auto* b = new QPushButton(text, m_panel6);
+        auto* b = new QPushButton(text, m_pageButtonBar);
         b->setObjectName(name);
         b->setAutoDefault(false);
         row->addWidget(b);
@@ -203,22 +204,25 @@ void PageEditor::buildButtonBar() {
     connect(saveAs, &QPushButton::clicked, this, [this] {
         if (savePageAs) savePageAs();
     });
-    layout->insertWidget(1, m_panel6);
+    layout->insertWidget(1, m_pageButtonBar);
 }
 
 void PageEditor::buildContextMenu() {
     ActionRegistry& reg = m_window.actions();
     m_menu = new QMenu(m_window.richEdit());
     m_menu->setObjectName(QStringLiteral("PopupMenu2"));
-    for (const char* id :
-         {"page.cut", "page.copy", "page.paste", "page.selectAll", "page.undo", "", "page.font", "page.color",
-          "page.link", "page.picture", act::WordWrap, "", "page.commit", "page.export"}) {
-        if (!*id)
+    // A null entry is a separator.
+    const std::optional<ActionId> lines[] = {act::PageCut,     act::PageCopy, act::PagePaste, act::PageSelectAll,
+                                             act::PageUndo,    std::nullopt,  act::PageFont,  act::PageColor,
+                                             act::PageLink,    act::PagePicture, act::WordWrap, std::nullopt,
+                                             act::PageCommit,  act::PageExport};
+    for (const auto& id : lines) {
+        if (!id)
             m_menu->addSeparator();
-        else if (QAction* a = reg.action(QString::fromLatin1(id)))
+        else if (QAction* a = reg.action(*id))
             m_menu->addAction(a);
     }
-    m_menu->addAction(reg.addAction(QStringLiteral("page.tidy"), QStringLiteral("文档整理(&Z)")));
+    m_menu->addAction(reg.addAction(act::PageTidy, QStringLiteral("文档整理(&Z)")));
     QTextEdit* edit = m_window.richEdit();
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edit, &QWidget::customContextMenuRequested, this,
@@ -236,9 +240,9 @@ void PageEditor::onPageShown(int) {
     m_confirmButton->setEnabled(false);
     const OpenDocument* doc = m_window.document();
     const bool editable = !doc || !doc->readOnly();
-    m_panel6->setVisible(editable && doc);
+    m_pageButtonBar->setVisible(editable && doc);
     // The formatting bar belongs to an editable text page.
-    m_panel20->setVisible(editable && m_window.currentPageWidget() == m_window.richEdit() &&
+    m_formattingBar->setVisible(editable && m_window.currentPageWidget() == m_window.richEdit() &&
                           !m_window.richEdit()->isReadOnly());
     updateFormattingState();
 }
@@ -272,6 +276,17 @@ bool PageEditor::isPageDirty() const {
     return richEditable() && m_window.richEdit()->document()->isModified();
 }
 
+RichTextPage PageEditor::editorPage() const {
+    const std::string rtf = rtfOf(m_window.richEdit()->document());
+    RichTextPage page;
+    page.rtf = Bytes(rtf.begin(), rtf.end());
+    if (pageLinks) {
+        const std::string links = pageLinks();
+        page.links = Bytes(links.begin(), links.end());
+    }
+    return page;
+}
+
 bool PageEditor::savePage(int index) {
     OpenDocument* doc = m_window.document();
     if (!doc || index < 0 || index >= doc->entryCount()) return false;
@@ -286,16 +301,17 @@ bool PageEditor::savePage(int index) {
             page.rtf = Bytes(rtf.begin(), rtf.end());
             const std::string links = pageLinks();
             page.links = Bytes(links.begin(), links.end());
-            doc->session().savedata(static_cast<size_t>(index), page);
+            doc->controller().editEntry("修改页面", static_cast<size_t>(index),
+                                        [&](DocumentSession& s) { s.savedata(static_cast<size_t>(index), page); });
         } else {
-            storeRichTextPage(*doc, static_cast<size_t>(index), rtf);
+            storeRichTextPage(doc->controller(), static_cast<size_t>(index), rtf);
         }
-    } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错: ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        // The edit stays in the editor; nothing of it is lost.
+        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }
     m_window.richEdit()->document()->setModified(false);
-    doc->session().markChanged();
     return true;
 }
 
@@ -468,13 +484,13 @@ void PageEditor::setWordWrap(bool on) {
     OpenDocument* doc = m_window.document();
     const int index = currentIndex();
     if (!doc || doc->readOnly() || index < 0 || index >= doc->entryCount()) return;
-    CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
+    CatalogueEntry e = doc->session().catalogue().entry(static_cast<size_t>(index));
     if (e.pageKind != 0) return;
     const auto flags = static_cast<uint8_t>(displayFlagsWithWordWrap(e.displayFlags, on));
-    if (flags != e.displayFlags) {
-        e.displayFlags = flags;
-        doc->session().markChanged();
-    }
+    if (flags == e.displayFlags) return;
+    e.displayFlags = flags;
+    doc->controller().editEntry("自动换行", static_cast<size_t>(index),
+                                [&](DocumentSession& s) { s.catalogue().setRecord(static_cast<size_t>(index), e); });
 }
 
 TForm3* PageEditor::paragraphDialog() {

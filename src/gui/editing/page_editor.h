@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform_services.h"
+#include "store/document_session.h"
 #include "richtext/page_format.h"
 
 namespace tavlo {
@@ -49,6 +50,8 @@ public:
     // The page-dirty flag: RichEdit1 shown, editable and changed.
     bool isPageDirty() const;
     // savedata: stores RichEdit1 as the page of entry index.
+    // The editor's content as a page: its RTF and the link list it holds.
+    RichTextPage editorPage() const;
     bool savePage(int index);
     // "确认修改文档(&W)".
     void commitPage();
@@ -86,11 +89,14 @@ public:
     QPlainTextEdit* sourceMemo() const { return m_source; }
     QPushButton* designButton() const { return m_designButton; }
     QPushButton* confirmButton() const { return m_confirmButton; }
+    // The link button of the formatting bar and the text's context menu.
+    QToolButton* linkButton() const { return m_linkButton; }
+    QMenu* textMenu() const { return m_menu; }
     // The HTML the browser holds now (design mode edits included).
     QString currentHtml() const;
 
-    QWidget* formattingBar() const { return m_panel20; }
-    QWidget* pageButtonBar() const { return m_panel6; }
+    QWidget* formattingBar() const { return m_formattingBar; }
+    QWidget* pageButtonBar() const { return m_pageButtonBar; }
     QMenu* contextMenu() const { return m_menu; }
 
 protected:
@@ -116,9 +122,10 @@ private:
     TForm1& m_window;
     UserPrompts& m_prompts;
     ShellService& m_shell;
-    QWidget* m_panel20 = nullptr;
-    QWidget* m_panel6 = nullptr;
+    QWidget* m_formattingBar = nullptr;
+    QWidget* m_pageButtonBar = nullptr;
     QMenu* m_menu = nullptr;
+    QToolButton* m_linkButton = nullptr;
     QFontComboBox* m_fontBox = nullptr;
     QComboBox* m_sizeBox = nullptr;
     QToolButton* m_bold = nullptr;

@@ -136,12 +136,11 @@ bool PageEditor::storeHtmlFile(const QString& file) {
     const int index = currentIndex();
     if (!doc || index < 0) return false;
     try {
-        storeWebPage(*doc, static_cast<size_t>(index), pathFromUtf8(file.toStdString()));
-    } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QStringLiteral("保存网页出错: ") + QString::fromUtf8(e.what()));
+        storeWebPage(doc->controller(), static_cast<size_t>(index), pathFromUtf8(file.toStdString()));
+    } catch (const std::exception&) {
+        m_prompts.showNotice(kNotice, QStringLiteral("保存网页出错!"));
         return false;
     }
-    doc->session().markChanged();
     return true;
 }
 

@@ -4,18 +4,22 @@
 
 namespace tavlo {
 
-void storeRichTextPage(OpenDocument& document, size_t index, const std::string& rtf) {
-    DocumentSession& session = document.session();
-    RichTextPage page;
-    page.rtf = Bytes(rtf.begin(), rtf.end());
-    // The page keeps its link list, read from wherever it lies now.
-    const CatalogueEntry& entry = session.catalogue().entry(index);
-    if (entry.pageKind == 0 && entry.linkLength > 0 && entry.linkOffset > 0) page.links = session.readLinks(index);
-    session.savedata(index, page);
+void storeRichTextPage(DocumentController& document, size_t index, const std::string& rtf) {
+    document.editEntry("修改页面", index, [&](DocumentSession& session) {
+        RichTextPage page;
+        page.rtf = Bytes(rtf.begin(), rtf.end());
+        // The page keeps its link list, read from wherever it lies now.
+        const CatalogueEntry& entry = session.catalogue().entry(index);
+        if (entry.pageKind == 0 && entry.linkLength > 0 && entry.linkOffset > 0)
+            page.links = session.readLinks(index);
+        session.savedata(index, page);
+    });
 }
 
-void storeWebPage(OpenDocument& document, size_t index, const fs::path& pageFile) {
-    document.session().saveWebPage(index, pageFile, localPageFiles(pageFile));
+void storeWebPage(DocumentController& document, size_t index, const fs::path& pageFile) {
+    const PageFiles files = localPageFiles(pageFile);
+    document.editEntry("修改网页", index,
+                       [&](DocumentSession& session) { session.saveWebPage(index, pageFile, files); });
 }
 
 }  // namespace tavlo

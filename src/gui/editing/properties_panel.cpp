@@ -110,24 +110,32 @@ void PropertiesPanel::close() {
 void PropertiesPanel::confirm() {
     OpenDocument* doc = m_window.document();
     if (doc && m_entry >= 0 && m_entry < doc->entryCount()) {
-        CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(m_entry));
+        const auto index = static_cast<size_t>(m_entry);
+        CatalogueEntry e = doc->session().catalogue().entry(index);
         if (m_newWindow->isChecked()) e.linkOffset = -1;
         e.noCopy = m_noCopy->isChecked() ? 1 : 0;
         const int field = qBound(0, m_iconField->text().toInt(), 10);
         if (field + 2 != e.iconIndex) e.iconIndex = static_cast<uint8_t>(field + 2);
-        DocumentSession& session = doc->session();
-        const auto index = static_cast<size_t>(m_entry);
-        if (!m_music->isChecked()) {
-            if (e.musicLength > 0) session.clearMusic(index);
-        } else if (!m_musicFile->text().trimmed().isEmpty()) {
-            // The music goes compressed to the end of the music scratch file.
-            try {
-                session.setMusic(index, pathFromUtf8(m_musicFile->text().trimmed().toStdString()));
-            } catch (const std::exception&) {
-                Q_EMIT notice(QStringLiteral("不能加入该音乐或视频文件!"));
-            }
+        const QString musicFile = m_musicFile->text().trimmed();
+        const bool clearMusic = !m_music->isChecked() && e.musicLength > 0;
+        try {
+            // One step: the fields and the music together.
+            doc->controller().editEntry("目录属性", index, [&](DocumentSession& session) {
+                session.catalogue().entry(index) = e;
+                if (clearMusic) {
+                    session.clearMusic(index);
+                } else if (m_music->isChecked() && !musicFile.isEmpty()) {
+                    // The music goes to the end of the music scratch file.
+                    try {
+                        session.setMusic(index, pathFromUtf8(musicFile.toStdString()));
+                    } catch (const std::exception&) {
+                        Q_EMIT notice(QStringLiteral("不能加入该音乐或视频文件!"));
+                    }
+                }
+            });
+        } catch (const std::exception&) {
+            Q_EMIT notice(QStringLiteral("保存数据出错！"));
         }
-        Q_EMIT entryChanged(m_entry);
     }
     close();
 }

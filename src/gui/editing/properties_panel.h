@@ -33,8 +33,6 @@ public:
     QPushButton* setDefaultButton() const { return m_setDefault; }
 
 Q_SIGNALS:
-    // The entry's record changed (the editor refreshes icons, marks changed).
-    void entryChanged(int index);
     // A refusal for the user (the music file cannot be attached).
     void notice(const QString& text);
 

@@ -115,6 +115,7 @@ TEST(DocumentController, EveryKindOfChangeUndoesAndRedoesWithPreciseFacts) {
         const char* what;
         std::function<void(Fixture&)> change;
         std::function<void(Fixture&)> prepare = {};
+        bool marksChanged = true;
     };
     const Case cases[] = {
         {"add sibling", [](Fixture& f) { f.c.addEntry(1, AddMode::Sibling, gbk("新"), newEntryRecord({})); }},
@@ -128,7 +129,7 @@ TEST(DocumentController, EveryKindOfChangeUndoesAndRedoesWithPreciseFacts) {
         {"move right", [](Fixture& f) { EXPECT_TRUE(f.c.toolbarMove(4, ToolbarMove::Right)); }},
         {"sort", [](Fixture& f) { EXPECT_TRUE(f.c.sortSiblings(5, SortOrder::Descending)); }},
         {"rename", [](Fixture& f) { EXPECT_TRUE(f.c.renameEntry(3, gbk("  改名 "))); }},
-        {"bookmark", [](Fixture& f) { EXPECT_TRUE(f.c.setBookmark(2, true)); }},
+        {"bookmark", [](Fixture& f) { EXPECT_TRUE(f.c.setBookmark(2, true)); }, {}, false},
         {"page stored",
          [](Fixture& f) {
              f.c.editEntry("页面", 0, [](DocumentSession& s) { s.savedata(0, {.rtf = toBytes("{\\rtf1 second\\par}")}); });
@@ -167,7 +168,7 @@ TEST(DocumentController, EveryKindOfChangeUndoesAndRedoesWithPreciseFacts) {
         ASSERT_TRUE(f.view.matches());
         const auto after = f.state();
         ASSERT_NE(after, before);
-        EXPECT_TRUE(f.c.isChanged());
+        EXPECT_EQ(f.c.isChanged(), k.marksChanged);
         ASSERT_TRUE(f.c.canUndo());
 
         ASSERT_TRUE(f.c.undo());

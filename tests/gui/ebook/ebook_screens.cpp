@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     test::FakeMedia media;
     const QString home = QDir::temp().filePath(QStringLiteral("tavlo-ebook-screens-home"));
     TForm1 window(PlatformPaths::under(pathFromUtf8(home.toStdString())),
-                  TForm1::Services{&prompts, &shell, &office, &media, nullptr});
+                  TForm1::Services{&prompts, &shell, &office, &media});
     EbookTools tools = installEbookTools(window, prompts);
     window.resize(1100, 720);
     window.show();

@@ -112,7 +112,7 @@ protected:
         m_programBytes = shippedProgram(m_program, 1);
         m_window =
             std::make_unique<TForm1>(PlatformPaths::under(m_dir / "home"),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
+                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
         m_tools = installEbookTools(*m_window, m_prompts);
         m_tools.panel->setRunningProgram(qpath(m_program));
         m_window->show();
@@ -126,7 +126,7 @@ protected:
 
     // The menu command, then "生成可执行文件" with `target` chosen.
     PackagePanel::Outcome pack(const fs::path& target, bool browse = false) {
-        m_window->actions().action(QStringLiteral("file.makeExe"))->trigger();
+        m_window->actions().action(act::FileMakeExe)->trigger();
         EXPECT_TRUE(m_tools.panel->isVisible());
         (browse ? m_tools.panel->browseButton() : m_tools.panel->normalButton())->setChecked(true);
         m_prompts.fileNames.push_back(qpath(target));
@@ -272,7 +272,7 @@ TEST_F(EbookTest, PackagingWithTheAuthorsIconReplacesTheIconBytes) {
 }
 
 TEST_F(EbookTest, IconDialogWritesResultBesideTheEbook) {
-    m_window->actions().action(QStringLiteral("tools.icon"))->trigger();
+    m_window->actions().action(act::ToolsIcon)->trigger();
     IconDialog* dialog = m_tools.icon();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -317,7 +317,7 @@ TEST_F(EbookTest, UpgradePageWritesTheNextUpgradeFileThatOpeningMerges) {
     const fs::path main = m_dir / "发布.exe";
     writeFile(main, test::buildExecutable(test::fakeElfProgram(), test::buildDocument(spec)));
 
-    m_window->actions().action(QStringLiteral("settings.document"))->trigger();
+    m_window->actions().action(act::SettingsDocument)->trigger();
     SettingsDialog* dialog = m_tools.settings();
     ASSERT_NE(dialog, nullptr);
     UpgradePage* page = dialog->upgradePage();

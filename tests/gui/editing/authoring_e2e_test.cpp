@@ -65,7 +65,7 @@ TEST(AuthoringEndToEnd, DocumentBuiltInTheWindowReadsBackIdenticallyWithTdk) {
     test::FakeOffice office;
     test::FakeMedia media;
     TForm1 window(PlatformPaths::under(pathFromUtf8(root.filePath(QStringLiteral("home")).toStdString())),
-                  TForm1::Services{&prompts, &shell, &office, &media, nullptr});
+                  TForm1::Services{&prompts, &shell, &office, &media});
     Editing editing = installEditing(window, prompts, shell);
     editing.catalogue->setDragStarter([] {});
     window.resize(1000, 700);
@@ -133,9 +133,9 @@ TEST(AuthoringEndToEnd, DocumentBuiltInTheWindowReadsBackIdenticallyWithTdk) {
     QTest::qWait(20);
     ASSERT_TRUE(editing.catalogue->rename(webEntry, QStringLiteral("网页")));
     ASSERT_EQ(window.catalogue()->name(webEntry), QStringLiteral("网页"));
-    storeWebPage(*window.document(), static_cast<size_t>(webEntry),
+    storeWebPage(window.controller(), static_cast<size_t>(webEntry),
                  pathFromUtf8((web + QStringLiteral("/page.htm")).toStdString()));
-    window.reloadCatalogue(webEntry, true);
+    window.showEntryAgain(webEntry);
     QWebEnginePage* page = window.browser()->view()->page();
     ASSERT_TRUE(waitUntil([&] {
         return test::runScript(page, QStringLiteral("document.body ? document.body.innerText : ''"))

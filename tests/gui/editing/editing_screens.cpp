@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     test::FakeMedia media;
     const QString home = QDir::temp().filePath(QStringLiteral("tavlo-screens-home"));
     TForm1 window(PlatformPaths::under(pathFromUtf8(home.toStdString())),
-                  TForm1::Services{&prompts, &shell, &office, &media, nullptr});
+                  TForm1::Services{&prompts, &shell, &office, &media});
     Editing editing = installEditing(window, prompts, shell);
     window.resize(1200, 800);
     window.show();

@@ -69,7 +69,7 @@ protected:
         m_docPath = m_root.filePath(QStringLiteral("编辑.tdk"));
         writeFile(pathFromUtf8(m_docPath.toStdString()), test::buildDocument(spec));
         m_window = std::make_unique<TForm1>(PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
+                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
         m_editing = installEditing(*m_window, m_prompts, m_shell);
         m_editing.catalogue->setDragStarter([] {});
         m_window->resize(1100, 760);
@@ -83,7 +83,7 @@ protected:
         m_window.reset();
     }
 
-    Catalogue& cat() { return m_window->document()->session().catalogue(); }
+    const Catalogue& cat() { return m_window->document()->session().catalogue(); }
     QString name(int i) { return fromGbk(cat().tree().name(static_cast<size_t>(i))); }
     QString pageText(int i) {
         const PageData page = m_window->document()->fetchPage(i);
@@ -339,14 +339,14 @@ TEST_F(EditingTest, CancelKeepsTheEditedPageAndCommitStoresIt) {
     EXPECT_EQ(m_window->currentEntry(), 1);
     EXPECT_TRUE(pe.isPageDirty());
     // "确认修改文档(&W)" stores without a question.
-    m_window->actions().action(QStringLiteral("page.commit"))->trigger();
+    m_window->actions().action(act::PageCommit)->trigger();
     EXPECT_FALSE(pe.isPageDirty());
     EXPECT_TRUE(pageText(1).contains(QLatin1Char('x')));
 }
 
 TEST_F(EditingTest, WordWrapIsRecordedAndTogglingTwiceRestoresIt) {
     select(0);
-    QAction* wrap = m_window->actions().action(QString::fromLatin1(act::WordWrap));
+    QAction* wrap = m_window->actions().action(act::WordWrap);
     const uint8_t before = cat().entries()[0].displayFlags;
     wrap->trigger();  // off
     EXPECT_GE(cat().entries()[0].displayFlags, 10);
@@ -447,7 +447,7 @@ TEST(EditingFromNothing, BuiltDocumentIsSavedAndReadBack) {
     test::FakeOffice office;
     test::FakeMedia media;
     TForm1 window(PlatformPaths::under(pathFromUtf8(root.filePath(QStringLiteral("home")).toStdString())),
-                  TForm1::Services{&prompts, &shell, &office, &media, nullptr});
+                  TForm1::Services{&prompts, &shell, &office, &media});
     Editing editing = installEditing(window, prompts, shell);
     window.resize(1000, 700);
     window.show();

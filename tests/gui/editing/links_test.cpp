@@ -51,7 +51,7 @@ protected:
     void open(const QString& path) {
         m_window = std::make_unique<TForm1>(
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
+            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
         m_editing = installEditing(*m_window, m_prompts, m_shell);
         m_window->pageLinks()->openUrl = [this](const QUrl& url) {
             m_urls << url.toString();

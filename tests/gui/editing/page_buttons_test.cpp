@@ -100,7 +100,7 @@ protected:
         writeFile(pathFromUtf8(m_path.toStdString()), test::buildDocument(spec));
         m_window = std::make_unique<TForm1>(
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
+            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
         m_editing = installEditing(*m_window, m_prompts, m_shell);
         m_editing.catalogue->setDragStarter([] {});
         auto tool = std::make_unique<FakeTool>();

@@ -75,7 +75,7 @@ protected:
     // A window of its own: one program run (they share the home folder).
     TForm1& newWindow() {
         auto w = std::make_unique<TForm1>(PlatformPaths::under(fsPath(m_root.filePath(QStringLiteral("home")))),
-                                          TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media, nullptr});
+                                          TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
         m_editing.push_back(installEditing(*w, m_prompts, m_shell));
         w->resize(1000, 700);
         w->show();
@@ -137,7 +137,7 @@ TEST_F(SessionStoreTest, StoredPagesReadBackIdenticallyAfterSaveAndReopen) {
                        "<body style=\"background:url('img/deep/b.png')\"><img src=\"img/a.png\"><img src=logo.gif>"
                        "<a href=\"../secret.txt\">x</a></body></html>")
             .toUtf8());
-    storeWebPage(*window.document(), 2, fsPath(site + QStringLiteral("/page.htm")));
+    storeWebPage(window.controller(), 2, fsPath(site + QStringLiteral("/page.htm")));
     EXPECT_EQ(window.document()->session().catalogue().entry(2).pageKind, 10);
 
     std::vector<QByteArray> before;

@@ -1,0 +1,63 @@
+#include "reader_options.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include "common/gbk.h"
+#include "document/version.h"
+#include "tform1.h"
+
+namespace tavlo {
+
+namespace {
+QString fromGbk(const std::string& text) {
+    return QString::fromStdString(gbkToUtf8(text));
+}
+}  // namespace
+
+void applyReaderOptions(TForm1& window, const Document& doc) {
+    const ExtensionBlock& x = doc.extension;
+    const std::string& v = doc.version;
+
+    if (doc.header.hasCustomCaption() && versionNewer(v, "3.2")) {
+        window.setWindowTitle(fromGbk(x.captionTitle()));
+        const QString status = fromGbk(x.captionStatusLine());
+        if (!status.isEmpty()) window.statusBar()->showMessage(status);
+    }
+
+    QTabWidget* tabs = window.sideTabs();
+    if (tabs) {
+        // A browse-mode document brings its own choice of side tabs; all four
+        // hidden hides the side panel.
+        const bool browse = doc.openingMode == OpeningMode::Browse;
+        bool anyShown = false;
+        for (int i = 0; i < 4 && i < tabs->count(); ++i) {
+            const bool hidden = browse && x.sideTabHidden(static_cast<SideTab>(i));
+            tabs->setTabVisible(i, !hidden);
+            anyShown = anyShown || !hidden;
+        }
+        tabs->setVisible(anyShown && !x.hideCatalogueOnOpen());
+    }
+    if (QSplitter* splitter = window.mainSplitter();
+        splitter && versionNewer(v, "5.3.3")) {
+        const int width = x.cataloguePanelWidth();
+        if (width >= 21 && width <= 399) {
+            QList<int> sizes = splitter->sizes();
+            if (sizes.size() >= 2) {
+                const int total = sizes[0] + sizes[1];
+                sizes[0] = width;
+                sizes[1] = std::max(total - width, 1);
+                splitter->setSizes(sizes);
+            }
+        }
+    }
+    if (QToolBar* bar = window.mainToolBar())
+        bar->setVisible(!x.hideIconBar());
+    if (x.hidePrintButton())
+        if (QAction* print = window.actions().action(act::FilePrint)) print->setVisible(false);
+}
+
+}  // namespace tavlo

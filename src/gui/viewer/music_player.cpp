@@ -1,0 +1,250 @@
+#include "music_player.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QTime>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#ifdef TAVLO_HAVE_VIDEO_WIDGET
+#include <QVideoWidget>
+#endif
+
+#include "common/file_io.h"
+#include "document/catalogue_entry.h"
+#include "tform1.h"
+
+namespace tavlo {
+
+namespace {
+
+constexpr ActionId kMusicAction = act::Music;
+// The copy in the catalogue's context menu.
+constexpr ActionId kMusicCopyAction = act::EntryMusic;
+constexpr int kLoopMs = 2000;
+constexpr int kVideoHeight = 217;
+constexpr int kPlayerHeight = 70;
+
+QString qpath(const fs::path& p) {
+    return QString::fromStdString(pathToUtf8(p));
+}
+fs::path fspath(const QString& p) {
+    return pathFromUtf8(p.toStdString());
+}
+
+// Kinds from 30 on are archives, never played.
+bool isPlayableKind(uint8_t kind) {
+    return kind >= 1 && kind < 30;
+}
+
+}  // namespace
+
+MusicPlayer::MusicPlayer(TForm1& window, MediaService& media, UserPrompts& prompts)
+    : QObject(&window), m_window(window), m_media(media), m_prompts(prompts) {
+    m_strip = new QWidget;
+    m_strip->setObjectName(QStringLiteral("musicStrip"));
+    auto* layout = new QVBoxLayout(m_strip);
+    layout->setContentsMargins(0, 0, 0, 3);
+    layout->setSpacing(2);
+#ifdef TAVLO_HAVE_VIDEO_WIDGET
+    auto* video = new QVideoWidget(m_strip);
+    m_video = video;
+    layout->addWidget(video, 1);
+    m_media.setVideoOutput(video);
+#endif
+    auto* row = new QHBoxLayout;
+    m_caption = new QLabel(m_strip);
+    m_progress = new QProgressBar(m_strip);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(12);
+    row->addWidget(m_caption);
+    row->addWidget(m_progress, 1);
+    layout->addLayout(row);
+    m_strip->hide();
+
+    m_progressTimer.setInterval(500);
+    connect(&m_progressTimer, &QTimer::timeout, this, &MusicPlayer::updateProgress);
+    m_loop.setInterval(kLoopMs);
+    connect(&m_loop, &QTimer::timeout, this, &MusicPlayer::onLoopTick);
+
+    ActionRegistry& actions = window.actions();
+    actions.addAction(kMusicCopyAction, QStringLiteral("视频、音乐开(&Y)"))
+        ->setCheckable(true);
+    for (ActionId id : {kMusicAction, kMusicCopyAction}) {
+        QAction* a = actions.action(id);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this] { toggle(); });
+    }
+    connect(&window, &TForm1::pageShown, this, &MusicPlayer::pageShown);
+}
+
+QWidget* MusicPlayer::wrapPage(QWidget* page) {
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->setObjectName(QStringLiteral("musicSplitter"));
+    m_splitter->setHandleWidth(3);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_strip);
+    m_splitter->addWidget(page);
+    m_splitter->setStretchFactor(1, 1);
+    return m_splitter;
+}
+
+void MusicPlayer::setChecked(bool on, bool caption) {
+    for (ActionId id : {kMusicAction, kMusicCopyAction}) {
+        QAction* a = m_window.actions().action(id);
+        a->setChecked(on);
+        if (!caption) continue;
+        const bool copy = id.name == kMusicCopyAction.name;
+        a->setText(on ? (copy ? QStringLiteral("视频、音乐关(&Y)") : QStringLiteral("视频、音乐关(&B)"))
+                      : (copy ? QStringLiteral("视频、音乐开(&Y)") : QStringLiteral("视频、音乐开(&B)")));
+    }
+}
+
+std::optional<MusicPlayer::MusicPlace> MusicPlayer::placeOf(int index) const {
+    OpenDocument* doc = m_window.document();
+    if (!doc || index < 0 || index >= doc->entryCount()) return std::nullopt;
+    const CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
+    if (e.musicLength <= 0) return std::nullopt;
+    const bool inDocument = e.displayFlags == 0 || e.displayFlags == 10;
+    return MusicPlace{e.source, inDocument, e.musicOffset, e.musicLength, e.musicKind};
+}
+
+void MusicPlayer::removeCurrentFileInRun() {
+    OpenDocument* doc = m_window.document();
+    if (m_currentFile.isEmpty() || !doc || doc->run().dir.empty()) return;
+    // Only what this run extracted goes; the start-up music or a file
+    // elsewhere is never touched.
+    const QString run = QFileInfo(qpath(doc->run().dir)).canonicalFilePath();
+    const QFileInfo current(m_currentFile);
+    if (!run.isEmpty() && current.exists() && current.canonicalPath() == run) QFile::remove(m_currentFile);
+}
+
+QString MusicPlayer::extract(int index) {
+    OpenDocument* doc = m_window.document();
+    const std::optional<MusicPlace> place = placeOf(index);
+    if (!place || doc->run().dir.empty()) return {};
+    const CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
+    m_media.stop();
+    removeCurrentFileInRun();
+    const QString name = QStringLiteral("bgmtmp") + QTime::currentTime().toString(QStringLiteral("zzz")) +
+                         QString::number(index) + QString::fromLatin1(musicKindExtension(e.musicKind));
+    m_currentFile = QDir(qpath(doc->run().dir)).filePath(name);
+    m_currentPlace = place;
+    try {
+        writeFileAtomic(fspath(m_currentFile), doc->session().readMusic(static_cast<size_t>(index)));
+    } catch (const std::exception&) {
+        // No file: the caller says the entry has no music.
+    }
+    return m_currentFile;
+}
+
+void MusicPlayer::toggle() {
+    if (m_on) {
+        turnOff();
+        return;
+    }
+    const int index = m_window.currentEntry();
+    OpenDocument* doc = m_window.document();
+    QString file;
+    int kind = 0;
+    if (doc && index >= 0 && index < doc->entryCount()) {
+        const CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
+        kind = e.musicKind;
+        if (kind < 30 && e.musicLength > 0) file = extract(index);
+    }
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        open(kind);
+        setChecked(true, true);
+        return;
+    }
+    setChecked(false, false);
+    m_prompts.showNotice(QStringLiteral("提示"), QStringLiteral("该目录没有视频或音乐文件!"));
+}
+
+void MusicPlayer::open(int kind) {
+    m_on = true;
+    OpenDocument* doc = m_window.document();
+    const bool visiblePlayer = doc && doc->document().extension.musicProgressBar();
+    if (kind > 2 || visiblePlayer) {
+        // A strip the user made tall enough stays as it is.
+        if (m_strip->isVisible()) m_stripHeight = m_strip->height();
+        if (kind > 2) {
+            if (m_stripHeight < 100) m_stripHeight = kVideoHeight;
+        } else {
+            m_stripHeight = kPlayerHeight;
+        }
+        if (m_video) m_video->setVisible(kind > 2);
+        m_caption->setText(QFileInfo(m_currentFile).fileName());
+        m_strip->show();
+        if (m_splitter) {
+            const int total = std::max(m_splitter->height(), m_stripHeight + 1);
+            m_splitter->setSizes({m_stripHeight, total - m_stripHeight - m_splitter->handleWidth()});
+        } else {
+            m_strip->setFixedHeight(m_stripHeight);
+        }
+        m_progressTimer.start();
+    } else {
+        // Music without the document's visible player plays unseen.
+        m_stripHeight = 0;
+        m_strip->hide();
+    }
+    m_media.play(m_currentFile);
+}
+
+void MusicPlayer::turnOff() {
+    m_media.stop();
+    m_loop.stop();
+    m_progressTimer.stop();
+    m_on = false;
+    m_currentPlace.reset();
+    m_stripHeight = 0;
+    m_strip->hide();
+    setChecked(false, true);
+}
+
+void MusicPlayer::pageShown(int index) {
+    if (!m_on) return;
+    OpenDocument* doc = m_window.document();
+    if (!doc || index < 0 || index >= doc->entryCount()) return;
+    const CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
+    if (!isPlayableKind(e.musicKind) || e.musicLength <= 0) return;
+    // The same music goes on without a restart.
+    if (m_currentPlace && placeOf(index) == m_currentPlace) return;
+    toggle();
+    toggle();
+}
+
+bool MusicPlayer::startBackgroundMusic(const QString& file) {
+    if (!QFileInfo(file).isFile()) return false;
+    QAction* a = m_window.actions().action(kMusicAction);
+    a->setVisible(true);
+    setChecked(true, false);
+    m_on = true;
+    m_currentFile = file;
+    m_currentPlace.reset();
+    m_media.play(file);
+    m_loopLength = m_media.length();
+    m_loop.start();
+    return true;
+}
+
+void MusicPlayer::onLoopTick() {
+    if (m_media.failed()) {
+        m_loop.stop();
+        return;
+    }
+    // The player learns the length after opening.
+    if (m_loopLength <= 0) m_loopLength = m_media.length();
+    if (!m_on || m_loopLength <= 0 || m_media.position() < m_loopLength) return;
+    m_media.play(m_currentFile);
+}
+
+void MusicPlayer::updateProgress() {
+    const qint64 length = m_media.length();
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(length > 0 ? static_cast<int>(m_media.position() * 1000 / length) : 0);
+}
+
+}  // namespace tavlo

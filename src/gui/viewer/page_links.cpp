@@ -1,0 +1,232 @@
+#include "page_links.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "common/gbk.h"
+#include "richtext/link_list.h"
+#include "tform1.h"
+
+namespace tavlo {
+
+namespace {
+
+const QString kNotice = QStringLiteral("提示");
+constexpr int kForwardLimit = 500;
+constexpr int kBackwardLimit = 1000;
+
+std::string gbkOf(const QString& s) {
+    return utf8ToGbk(s.toStdString());
+}
+QString fromGbk(const std::string& s) {
+    return QString::fromStdString(gbkToUtf8(s));
+}
+
+}  // namespace
+
+bool isTextBreak(QChar c) {
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n') ||
+           c == QChar(QChar::Null);
+}
+
+std::optional<Rgb> textColourAt(QTextDocument* doc, int position) {
+    if (position < 0 || position + 1 >= doc->characterCount()) return std::nullopt;
+    QTextCursor c(doc);
+    c.setPosition(position);
+    c.setPosition(position + 1, QTextCursor::KeepAnchor);
+    const QTextCharFormat f = c.charFormat();
+    if (!f.hasProperty(QTextFormat::ForegroundBrush)) return std::nullopt;
+    const QColor q = f.foreground().color();
+    return Rgb{uint8_t(q.red()), uint8_t(q.green()), uint8_t(q.blue())};
+}
+
+PageLinks::PageLinks(TForm1& window, UserPrompts& prompts, ShellService& shell, QObject* parent)
+    : QObject(parent), m_window(window), m_prompts(prompts), m_shell(shell) {
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    programFolder = QCoreApplication::applicationDirPath();
+    connect(&m_window, &TForm1::pageShown, this, &PageLinks::onPageShown);
+    connect(&m_window, &TForm1::documentOpened, this, [this] { onPageShown(m_window.currentEntry()); });
+    QWidget* viewport = edit()->viewport();
+    m_viewport = viewport;
+    viewport->installEventFilter(this);
+    viewport->setMouseTracking(true);
+    // "关闭超链接(&Q)": no hand cursor and no jumps until switched on again.
+    m_linksOff = m_window.actions().addAction(act::LinksOff, QStringLiteral("关闭超链接(&Q)"));
+    m_linksOff->setCheckable(true);
+    for (QAction* top : m_window.menuBar()->actions())
+        if (top->menu() && top->text() == QStringLiteral("文档(&D)")) top->menu()->addAction(m_linksOff);
+}
+
+QTextEdit* PageLinks::edit() const {
+    return m_window.richEdit();
+}
+
+void PageLinks::onPageShown(int index) {
+    m_links.clear();
+    OpenDocument* doc = m_window.document();
+    if (!doc || index < 0 || index >= doc->entryCount()) return;
+    const CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
+    if (e.pageKind != 0 || e.linkLength <= 0) return;
+    try {
+        const Bytes links = doc->session().readLinks(static_cast<size_t>(index));
+        m_links.assign(links.begin(), links.end());
+    } catch (const std::exception&) {
+        // A damaged link block: the page shows without its link targets.
+        m_links.clear();
+    }
+}
+
+int PageLinks::linkKindAt(int position) const {
+    QTextDocument* doc = edit()->document();
+    // Text at the very start is never a link ("!!!isfristlink!!!").
+    if (position <= 0 || position + 1 >= doc->characterCount() || isTextBreak(doc->characterAt(position)))
+        return 0;
+    return linkKindOfColour(textColourAt(doc, position));
+}
+
+QString PageLinks::anchorAt(int position) const {
+    QTextDocument* doc = edit()->document();
+    const auto colour = textColourAt(doc, position);
+    int start = position;
+    for (int n = 0; n < kBackwardLimit && start > 0; ++n) {
+        if (isTextBreak(doc->characterAt(start - 1)) || textColourAt(doc, start - 1) != colour) break;
+        --start;
+    }
+    int end = position;
+    const int last = doc->characterCount() - 1;
+    for (int n = 0; n < kForwardLimit && end < last; ++n) {
+        if (isTextBreak(doc->characterAt(end)) || textColourAt(doc, end) != colour) break;
+        ++end;
+    }
+    QTextCursor c(doc);
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    return c.selectedText().trimmed();
+}
+
+bool PageLinks::followAt(int position) {
+    const int kind = linkKindAt(position);
+    if (kind == 0) return false;
+    const QString anchor = anchorAt(position);
+    if (anchor.isEmpty()) return false;
+    const auto stored = findLinkTarget(m_links, trimGbk(gbkOf(anchor)));
+    // A record that cannot be read has an empty target: nothing happens.
+    if (stored && stored->empty()) return false;
+    const QString target = stored ? fromGbk(*stored) : anchor;
+    if (kind == 3)
+        openFile(target);
+    else if (kind == 2)
+        openInternet(target);
+    else
+        gosuplink(target, anchor, kind);
+    return true;
+}
+
+void PageLinks::gosuplink(const QString& rawTarget, const QString& anchor, int kind) {
+    QString target = rawTarget;
+    if (target.contains(QLatin1String("//"))) target = target.mid(2).chopped(target.size() > 2 ? 1 : 0);
+    // Annotations live in the document's note text, which the viewer shows.
+    if (target.startsWith(QLatin1String("zs")) || kind == 4) return;
+    OpenDocument* doc = m_window.document();
+    if (!doc) return;
+    const int count = doc->entryCount();
+    const int current = m_window.currentEntry();
+    int destination = count;
+    if (const auto found = m_window.catalogue()->findByName(target)) destination = *found;
+    if (target == anchor) {
+        const QString word = anchor.trimmed();
+        const QString lower = word.toLower();
+        if (lower == QLatin1String("--webbot-prev--") || word == QStringLiteral("前一页") ||
+            word == QStringLiteral("上一页"))
+            destination = current - 1;
+        else if (lower == QLatin1String("--webbot-next--") || word == QStringLiteral("后一页") ||
+                 word == QStringLiteral("下一页"))
+            destination = current + 1;
+        else if (word == QStringLiteral("首页"))
+            destination = 0;
+    }
+    if (destination >= 0 && destination < count && destination != current) m_window.selectEntry(destination);
+}
+
+void PageLinks::openInternet(const QString& address) {
+    const QString a = address.trimmed();
+    if (a.isEmpty() || !openUrl) return;
+    if (a.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+        openUrl(QUrl(a));
+        return;
+    }
+    if (a.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        a.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) {
+        openUrl(QUrl(
+            a.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? a : QStringLiteral("http://") + a));
+        return;
+    }
+    openUrl(QUrl::fromUserInput(a));
+}
+
+void PageLinks::openFile(const QString& rawTarget) {
+    QString target = rawTarget;
+    target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString inProgram = programFolder + QLatin1Char('/') + target;
+    if (QFileInfo::exists(target)) {
+        if (m_shell.openWithDefaultApplication(QFileInfo(target).absoluteFilePath())) return;
+        if (QFileInfo::exists(inProgram) && m_shell.openWithDefaultApplication(inProgram)) return;
+        m_prompts.showNotice(kNotice,
+                             QStringLiteral("不存在文件") + rawTarget + QStringLiteral("\r或不存在打开程序"));
+        return;
+    }
+    const QString byName = programFolder + QLatin1Char('/') + QFileInfo(target).fileName();
+    for (const QString& candidate : {inProgram, byName}) {
+        if (QFileInfo::exists(candidate)) {
+            m_shell.openWithDefaultApplication(candidate);
+            return;
+        }
+    }
+    m_prompts.showNotice(kNotice, QStringLiteral("不存在文件") + rawTarget);
+}
+
+int PageLinks::linkPositionAt(const QPoint& viewportPos) const {
+    // The caret nearest the point lies before or after the character under it.
+    const int caret = edit()->cursorForPosition(viewportPos).position();
+    if (linkKindAt(caret) > 0) return caret;
+    if (caret > 0 && linkKindAt(caret - 1) > 0) return caret - 1;
+    return -1;
+}
+
+bool PageLinks::eventFilter(QObject* watched, QEvent* event) {
+    // Only mouse moves and releases matter. Everything else is let through
+    // untouched: while the window is torn down the viewport still gets
+    // events after the actions and the editor are gone.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) || watched != m_viewport)
+        return false;
+    if (linksOff()) {
+        if (event->type() == QEvent::MouseMove &&
+            edit()->viewport()->cursor().shape() == Qt::PointingHandCursor)
+            edit()->viewport()->setCursor(edit()->isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor);
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        if (me->buttons() != Qt::NoButton) return false;
+        const bool onLink = linkPositionAt(me->position().toPoint()) >= 0;
+        edit()->viewport()->setCursor(onLink ? Qt::PointingHandCursor
+                                             : (edit()->isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor));
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton || edit()->textCursor().hasSelection()) return false;
+        const int position = linkPositionAt(me->position().toPoint());
+        // Followed after the click is done with, since a jump replaces the text.
+        if (position >= 0) QTimer::singleShot(0, this, [this, position] { followAt(position); });
+    }
+    return false;
+}
+
+}  // namespace tavlo

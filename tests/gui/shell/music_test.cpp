@@ -1,0 +1,256 @@
+// Entry music in the real window: extraction into the run directory, the
+// music command, changing entries while it plays, and the start-up music of
+// the empty editor.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app_shell.h"
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "floating_window.h"
+#include "gui_fakes.h"
+#include "music_player.h"
+#include "support/document_builder.h"
+#include "tform1.h"
+#include "window_harness.h"
+
+namespace tavlo {
+namespace {
+
+fs::path fspath(const QString& p) {
+    return pathFromUtf8(p.toStdString());
+}
+QString qpath(const fs::path& p) {
+    return QString::fromStdString(pathToUtf8(p));
+}
+
+Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+Bytes readBack(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray a = f.readAll();
+    return Bytes(a.begin(), a.end());
+}
+
+enum Fixture : int { Midi, Silent, Video, Wave, Archive, Count };
+
+test::DocumentSpec musicSpec() {
+    test::DocumentSpec spec;
+    auto entry = [&](const char* name, Bytes music, uint8_t kind, uint8_t storage) {
+        test::EntrySpec e;
+        e.name = name;
+        e.page = bytesOf(test::richEditRtf(utf8ToGbk(name)));
+        e.music = std::move(music);
+        e.musicKind = kind;
+        e.storage = storage;
+        spec.entries.push_back(std::move(e));
+    };
+    // Compressed music, stored video, and a long run that compresses well.
+    entry("乐曲", bytesOf("MThd" + std::string(3000, 'm')), 1, 4);
+    entry("无音乐", {}, 0, 1);
+    entry("视频", bytesOf("RIFF....AVI LIST video bytes"), 3, 3);
+    entry("声音", bytesOf("RIFF....WAVEfmt "), 11, 3);
+    entry("压缩包", bytesOf("Rar!"), 50, 3);
+    return spec;
+}
+
+class MusicTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        m_docPath = m_root.filePath(QStringLiteral("音乐.tdk"));
+        writeFile(fspath(m_docPath), test::buildDocument(musicSpec()));
+        m_window =
+            std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
+                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+    }
+    void TearDown() override {
+        if (!m_window) return;
+        m_window->close();
+        m_window.reset();
+    }
+    void open() {
+        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath)) << m_prompts.notices.join('|').toStdString();
+    }
+    MusicPlayer& music() { return *m_window->music(); }
+    QAction* musicAction() { return m_window->actions().action(act::Music); }
+    QString runDir() { return qpath(m_window->document()->run().dir); }
+    Bytes storedMusic(int index) {
+        return m_window->document()->session().readMusic(static_cast<size_t>(index));
+    }
+
+    QTemporaryDir m_root;
+    QString m_docPath;
+    test::FakePrompts m_prompts;
+    test::FakeShell m_shell;
+    test::FakeOffice m_office;
+    test::FakeMedia m_media;
+    std::unique_ptr<TForm1> m_window;
+};
+
+TEST_F(MusicTest, TogglingOnExtractsTheEntrysMusicAndPlaysIt) {
+    open();
+    ASSERT_TRUE(musicAction()->isEnabled());
+    musicAction()->trigger();
+    ASSERT_TRUE(music().isOn());
+    ASSERT_EQ(m_media.played.size(), 1);
+    const QString file = m_media.played.last();
+    const QFileInfo info(file);
+    EXPECT_EQ(QFileInfo(info.absolutePath()).canonicalFilePath(), QFileInfo(runDir()).canonicalFilePath());
+    EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("bgmtmp"))) << file.toStdString();
+    EXPECT_TRUE(info.fileName().endsWith(QStringLiteral("0.mid"))) << file.toStdString();
+    // The decompressed bytes, as the core reads them.
+    EXPECT_EQ(readBack(file), storedMusic(Midi));
+    EXPECT_EQ(readBack(file).size(), 3004u);
+    EXPECT_TRUE(musicAction()->isChecked());
+    EXPECT_EQ(musicAction()->text(), QStringLiteral("视频、音乐关(&B)"));
+    // A ".mid" without the document's visible player plays unseen.
+    EXPECT_EQ(music().stripHeight(), 0);
+
+    musicAction()->trigger();
+    EXPECT_FALSE(music().isOn());
+    EXPECT_FALSE(musicAction()->isChecked());
+    EXPECT_EQ(musicAction()->text(), QStringLiteral("视频、音乐开(&B)"));
+    EXPECT_GE(m_media.stops, 1);
+    EXPECT_TRUE(m_prompts.notices.isEmpty());
+}
+
+TEST_F(MusicTest, EntriesWithoutPlayableMusicGiveTheNotice) {
+    open();
+    for (int entry : {Silent, Archive}) {
+        SCOPED_TRACE(entry);
+        m_prompts.notices.clear();
+        m_window->selectEntry(entry);
+        musicAction()->trigger();
+        EXPECT_FALSE(music().isOn());
+        EXPECT_FALSE(musicAction()->isChecked());
+        EXPECT_EQ(m_prompts.notices, QStringList{QStringLiteral("该目录没有视频或音乐文件!")});
+    }
+    EXPECT_TRUE(m_media.played.isEmpty());
+}
+
+TEST_F(MusicTest, ChangingEntriesWhileOnPlaysTheNextEntrysMusic) {
+    open();
+    musicAction()->trigger();
+    const QString first = m_media.played.last();
+
+    // An entry without music keeps the music going.
+    m_window->selectEntry(Silent);
+    EXPECT_EQ(m_media.played.size(), 1);
+    EXPECT_TRUE(music().isOn());
+
+    m_window->selectEntry(Video);
+    ASSERT_EQ(m_media.played.size(), 2);
+    const QString second = m_media.played.last();
+    EXPECT_TRUE(second.endsWith(QStringLiteral("2.avi"))) << second.toStdString();
+    EXPECT_EQ(readBack(second), storedMusic(Video));
+    // The previous extracted file is gone; video opens the strip.
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(music().stripHeight(), 217);
+    EXPECT_TRUE(musicAction()->isChecked());
+
+    // An entry whose music lies at the same place does not restart it.
+    const Catalogue& cat = m_window->document()->session().catalogue();
+    const CatalogueEntry video = cat.entry(Video);
+    CatalogueEntry wave = cat.entry(Wave);
+    wave.musicOffset = video.musicOffset;
+    wave.musicLength = video.musicLength;
+    wave.musicKind = video.musicKind;
+    wave.displayFlags = video.displayFlags;
+    wave.source = video.source;
+    m_window->controller().editEntry("音乐", Wave, [&](DocumentSession& s) { s.catalogue().setRecord(Wave, wave); });
+    m_window->selectEntry(Wave);
+    EXPECT_EQ(m_media.played.size(), 2);
+}
+
+TEST_F(MusicTest, TheDocumentsVisiblePlayerShowsTheStripForMusic) {
+    m_window->resize(1000, 700);
+    m_window->show();
+    open();
+    m_window->document()->document().extension.setMusicProgressBar(true);
+    musicAction()->trigger();
+    ASSERT_TRUE(music().isOn());
+    EXPECT_EQ(music().stripHeight(), 70);
+    // Shown above the page at that height.
+    test::settle(50);
+    QWidget* strip = music().strip();
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->height(), 70);
+    QWidget* page = m_window->currentPageWidget();
+    EXPECT_LT(strip->mapTo(m_window.get(), QPoint(0, 0)).y(), page->mapTo(m_window.get(), QPoint(0, 0)).y());
+    musicAction()->trigger();
+    EXPECT_EQ(music().stripHeight(), 0);
+}
+
+TEST_F(MusicTest, OpeningAnotherDocumentStopsTheMusic) {
+    open();
+    musicAction()->trigger();
+    ASSERT_TRUE(music().isOn());
+    open();
+    EXPECT_FALSE(music().isOn());
+    EXPECT_FALSE(musicAction()->isChecked());
+}
+
+TEST_F(MusicTest, StartUpMusicLoopsAndStopsWithTheCommand) {
+    const QString program = m_root.filePath(QStringLiteral("bin/tavlo"));
+    QDir().mkpath(QFileInfo(program).absolutePath());
+    const QString tune = m_root.filePath(QStringLiteral("bin/bgmusic.mid"));
+    writeFile(fspath(tune), bytesOf("MThd tune"));
+    FloatingWindow floating;
+    auto* shell = new AppShell(*m_window, floating, program);
+    shell->start(ShellStart::Editor);
+
+    ASSERT_EQ(m_media.played, QStringList{tune});
+    EXPECT_TRUE(musicAction()->isChecked());
+    EXPECT_TRUE(musicAction()->isVisible());
+    ASSERT_TRUE(music().loopActive());
+    EXPECT_EQ(music().loopInterval(), 2000);
+
+    // Mid-track nothing happens; at the end the track starts again.
+    m_media.len = 5000;
+    m_media.pos = 1200;
+    music().onLoopTick();
+    EXPECT_EQ(m_media.played.size(), 1);
+    m_media.pos = 5000;
+    music().onLoopTick();
+    EXPECT_EQ(m_media.played.size(), 2);
+
+    // Off: the loop ends and the program's own file stays.
+    musicAction()->trigger();
+    EXPECT_FALSE(music().loopActive());
+    EXPECT_FALSE(musicAction()->isChecked());
+    m_media.pos = 5000;
+    music().onLoopTick();
+    EXPECT_EQ(m_media.played.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(tune));
+
+    // Turned on again without a document: no music, the notice, and the
+    // start-up file is still not touched.
+    musicAction()->trigger();
+    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("该目录没有视频或音乐文件!"));
+    EXPECT_TRUE(QFileInfo::exists(tune));
+    // The shell leans on the floating window: the window goes first.
+    m_window->close();
+    m_window.reset();
+}
+
+TEST_F(MusicTest, APlayerErrorStopsTheStartUpLoop) {
+    const QString tune = m_root.filePath(QStringLiteral("bgmusic.mid"));
+    writeFile(fspath(tune), bytesOf("MThd"));
+    ASSERT_TRUE(music().startBackgroundMusic(tune));
+    m_media.error = true;
+    music().onLoopTick();
+    EXPECT_FALSE(music().loopActive());
+    EXPECT_FALSE(music().startBackgroundMusic(m_root.filePath(QStringLiteral("none.mid"))));
+}
+
+}  // namespace
+}  // namespace tavlo
