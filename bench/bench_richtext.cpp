@@ -38,8 +38,9 @@ std::string chinesePage(size_t targetSize) {
         if (chars % 211 == 0) rtf += "\\cf2\\ul " + hex(0xB5) + hex(0xDA) + "\\cf0\\ulnone  ";
         if (chars % 150 == 0) rtf += "\\f2 Tavlo 5.5\\f0  ";
         if (chars % 300 == 0) rtf += "\\par\r\n\\pard\\fi420 ";
-        if (chars % 2000 == 0) rtf += "\\par\r\n\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + hex(0xD0) +
-                                       hex(0xD5) + "\\cell 25\\cell\\row\r\n\\pard ";
+        if (chars % 2000 == 0)
+            rtf += "\\par\r\n\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + hex(0xD0) + hex(0xD5) +
+                   "\\cell 25\\cell\\row\r\n\\pard ";
     }
     rtf += "\\par\r\n}\r\n";
     return rtf;
