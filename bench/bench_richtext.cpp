@@ -1,6 +1,7 @@
 // Plain-text extraction of a Chinese rich-edit page against inflating the
 // same page: full-text search inflates every page and then extracts its text,
-// so extraction should not be the slower half.
+// so extraction should not be the slower half. Every figure is bytes of the
+// RTF page per second, so the rows compare directly.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -37,13 +38,16 @@ std::string chinesePage(size_t targetSize) {
         if (chars % 211 == 0) rtf += "\\cf2\\ul " + hex(0xB5) + hex(0xDA) + "\\cf0\\ulnone  ";
         if (chars % 150 == 0) rtf += "\\f2 Tavlo 5.5\\f0  ";
         if (chars % 300 == 0) rtf += "\\par\r\n\\pard\\fi420 ";
+        if (chars % 2000 == 0)
+            rtf += "\\par\r\n\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + hex(0xD0) + hex(0xD5) +
+                   "\\cell 25\\cell\\row\r\n\\pard ";
     }
     rtf += "\\par\r\n}\r\n";
     return rtf;
 }
 
 const std::string& page() {
-    static const std::string p = chinesePage(64 * 1024);
+    static const std::string p = chinesePage(100 * 1024);
     return p;
 }
 
@@ -59,11 +63,19 @@ const std::string& compressedPage() {
     return c;
 }
 
+// The GBK text search and export use.
 void BM_PlainTextExtraction(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(tavlo::rtfPlainText(page()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page().size()));
 }
 BENCHMARK(BM_PlainTextExtraction);
+
+// The exact UTF-8 text of `tdk cat --text` and the Qt layer.
+void BM_PlainTextExtractionUtf8(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(tavlo::rtfPlainTextUtf8(page()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page().size()));
+}
+BENCHMARK(BM_PlainTextExtractionUtf8);
 
 void BM_ZlibInflate(benchmark::State& state) {
     std::string out(page().size(), '\0');

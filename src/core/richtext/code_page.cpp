@@ -6,19 +6,38 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tavlo::rtf {
 namespace {
 
+constexpr int kTrailCount = 0xFF - 0x40;
+constexpr int kPairCount = 126 * kTrailCount;
+
 struct GbkTables {
-    // Indexed by (lead - 0x81) * 191 + (trail - 0x40).
+    // Indexed by pairIndex(lead, trail).
     std::vector<char16_t> decode;
     std::vector<uint16_t> encode;  // indexed by BMP code point
+    // Bit lead * 256 + trail is set for pairs that decode to a character
+    // whose GBK code is the same pair: their bytes are already the GBK text
+    // of that character.
+    std::vector<uint64_t> canonical;
     char16_t euro = 0;
+
+    bool isCanonical(uint8_t lead, uint8_t trail) const {
+        const unsigned code = lead << 8 | trail;
+        return (canonical[code >> 6] >> (code & 63)) & 1;
+    }
 };
 
-constexpr int kTrailCount = 0xFF - 0x40;
+bool isGbkTrail(uint8_t b) {
+    return b >= 0x40 && b != 0x7F && b != 0xFF;
+}
+
+size_t pairIndex(uint8_t lead, uint8_t trail) {
+    return static_cast<size_t>(lead - 0x81) * kTrailCount + (trail - 0x40);
+}
 
 // Converts one short byte sequence with a converter, returning the first code
 // point or 0.
@@ -40,25 +59,45 @@ char32_t convertOne(iconv_t cd, const char* bytes, size_t n) {
 const GbkTables& gbkTables() {
     static const GbkTables tables = [] {
         GbkTables t;
-        t.decode.assign(126 * kTrailCount, 0);
+        t.decode.assign(kPairCount, 0);
         t.encode.assign(0x10000, 0);
-        iconv_t cd = iconv_open("UTF-32LE", "CP936");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+        t.canonical.assign(0x10000 / 64, 0);
+        for (uint16_t c = 0; c < 0x80; ++c) t.encode[c] = c;
+        auto fill = [&](const char* codec, bool newCharactersOnly) {
+            iconv_t cd = iconv_open("UTF-32LE", codec);
+            if (cd == reinterpret_cast<iconv_t>(-1)) return;
+            for (int lead = 0x81; lead <= 0xFE; ++lead) {
+                for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                    const size_t i = pairIndex(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+                    if (trail == 0x7F || t.decode[i] != 0) continue;
+                    const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                    const char32_t u = convertOne(cd, pair, 2);
+                    if (u == 0 || u > 0xFFFF || (newCharactersOnly && t.encode[u] != 0)) continue;
+                    t.decode[i] = static_cast<char16_t>(u);
+                    if (t.encode[u] == 0) t.encode[u] = static_cast<uint16_t>(lead << 8 | trail);
+                }
+            }
+            if (t.euro == 0) {
+                const char euro = static_cast<char>(0x80);
+                t.euro = static_cast<char16_t>(convertOne(cd, &euro, 1));
+                if (t.euro != 0 && t.encode[t.euro] == 0) t.encode[t.euro] = 0x80;
+            }
+            iconv_close(cd);
+        };
+        // Code page 936 first; the pairs it leaves undefined (the user-defined
+        // areas among them) as GB18030 reads them, mostly private-use
+        // characters, so that every double-byte character of a page survives
+        // reading and writing.
+        fill("CP936", false);
+        fill("GB18030", true);
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                if (trail == 0x7F) continue;
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                char32_t u = convertOne(cd, pair, 2);
-                if (u == 0 || u > 0xFFFF) continue;
-                t.decode[(lead - 0x81) * kTrailCount + (trail - 0x40)] = static_cast<char16_t>(u);
-                if (t.encode[u] == 0) t.encode[u] = static_cast<uint16_t>(lead << 8 | trail);
+                const size_t i = pairIndex(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+                const char16_t u = trail == 0x7F ? 0 : t.decode[i];
+                const unsigned code = lead << 8 | trail;
+                if (u != 0 && t.encode[u] == code) t.canonical[code >> 6] |= uint64_t{1} << (code & 63);
             }
         }
-        const char euro = static_cast<char>(0x80);
-        t.euro = static_cast<char16_t>(convertOne(cd, &euro, 1));
-        if (t.euro != 0 && t.encode[t.euro] == 0) t.encode[t.euro] = 0x80;
-        iconv_close(cd);
-        for (uint16_t c = 0; c < 0x80; ++c) t.encode[c] = c;
         return t;
     }();
     return tables;
@@ -136,8 +175,8 @@ const std::array<char16_t, 256>* singleByteTable(int codePage) {
 }  // namespace
 
 char32_t gbkPairToUnicode(uint8_t lead, uint8_t trail) {
-    if (!isGbkLead(lead) || trail < 0x40 || trail == 0xFF) return 0;
-    return gbkTables().decode[(lead - 0x81) * kTrailCount + (trail - 0x40)];
+    if (!isGbkLead(lead) || !isGbkTrail(trail)) return 0;
+    return gbkTables().decode[pairIndex(lead, trail)];
 }
 
 char32_t gbkByteToUnicode(uint8_t b) {
@@ -273,24 +312,135 @@ void appendGbk(std::string& out, char32_t c) {
     }
 }
 
-void appendDecoded(std::string& utf8, int codePage, std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
-    if (codePage == 936) {
-        for (size_t i = 0; i < n; ++i) {
-            if (p[i] < 0x80) {
-                utf8 += static_cast<char>(p[i]);
-            } else if (isGbkLead(p[i]) && i + 1 < n) {
-                char32_t u = gbkPairToUnicode(p[i], p[i + 1]);
-                appendUtf8(utf8, u ? u : 0xFFFD);
-                ++i;
-            } else {
-                char32_t u = gbkByteToUnicode(p[i]);
-                appendUtf8(utf8, u ? u : 0xFFFD);
-            }
+namespace {
+
+// Moves the ASCII bytes at the start of bytes to out: they are the same
+// characters in every code page.
+void takeAscii(std::string& out, std::string_view& bytes) {
+    size_t n = 0;
+    while (n < bytes.size() && static_cast<uint8_t>(bytes[n]) < 0x80) ++n;
+    out.append(bytes.data(), n);
+    bytes.remove_prefix(n);
+}
+
+// One character of GBK bytes at p (before end): its code point, or U+FFFD
+// for a byte or pair GBK does not define; len is the bytes it takes. A lead
+// byte without a trail byte takes one byte, so that what follows it survives.
+char32_t decodeGbkUnit(const GbkTables& t, const uint8_t* p, const uint8_t* end, size_t& len) {
+    len = 1;
+    if (p[0] < 0x80) return p[0];
+    if (p[0] == 0x80) return t.euro ? t.euro : 0xFFFD;
+    if (isGbkLead(p[0]) && end - p >= 2 && isGbkTrail(p[1])) {
+        len = 2;
+        const char16_t u = t.decode[pairIndex(p[0], p[1])];
+        return u ? u : 0xFFFD;
+    }
+    return 0xFFFD;
+}
+
+void appendDecodedGbk(std::string& utf8, std::string_view bytes) {
+    const GbkTables& t = gbkTables();
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    const size_t old = utf8.size();
+    utf8.resize(old + bytes.size() * 3);  // no byte gives more than three
+    auto* w = reinterpret_cast<uint8_t*>(utf8.data() + old);
+    while (p < end) {
+        if (p[0] < 0x80) {
+            *w++ = *p++;
+            continue;
         }
+        char32_t u = 0;
+        if (end - p >= 2 && isGbkLead(p[0]) && isGbkTrail(p[1])) u = t.decode[pairIndex(p[0], p[1])];
+        if (u != 0) {
+            p += 2;
+        } else {
+            size_t len;
+            u = decodeGbkUnit(t, p, end, len);
+            p += len;
+        }
+        // Every GBK character lies in the BMP and outside the surrogates.
+        if (u < 0x800) {
+            *w++ = static_cast<uint8_t>(0xC0 | (u >> 6));
+            *w++ = static_cast<uint8_t>(0x80 | (u & 0x3F));
+        } else {
+            *w++ = static_cast<uint8_t>(0xE0 | (u >> 12));
+            *w++ = static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F));
+            *w++ = static_cast<uint8_t>(0x80 | (u & 0x3F));
+        }
+    }
+    utf8.resize(static_cast<size_t>(reinterpret_cast<char*>(w) - utf8.data()));
+}
+
+// Characters GBK lacks that have a plain look-alike in it.
+const char* gbkLookAlike(char32_t c) {
+    if (c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F)
+        return " ";                              // no-break and typographic spaces
+    if (c == 0x2010 || c == 0x2011) return "-";  // hyphen, no-break hyphen
+    if (c == 0x2022) return "\xA1\xA4";          // bullet: middle dot
+    return nullptr;
+}
+
+}  // namespace
+
+void appendGbkText(std::string& gbk, char32_t c) {
+    const uint16_t g = unicodeToGbk(c);
+    if (g != 0 || c == 0) {
+        if (g >= 0x100) gbk += static_cast<char>(g >> 8);
+        gbk += static_cast<char>(g & 0xFF);
+    } else if (c == 0xFFFD) {
+        gbk += '?';
+    } else if (const char* alike = gbkLookAlike(c)) {
+        gbk += alike;
+    } else {
+        gbk += "&#";
+        gbk += std::to_string(static_cast<uint32_t>(c));
+        gbk += ';';
+    }
+}
+
+void appendGbkText(std::string& gbk, int codePage, std::string_view bytes) {
+    if (codePage != 936) {
+        takeAscii(gbk, bytes);
+        if (bytes.empty()) return;
+        std::string utf8;
+        appendDecoded(utf8, codePage, bytes);
+        for (size_t pos = 0; pos < utf8.size();) appendGbkText(gbk, nextUtf8(utf8, pos));
         return;
     }
+    const GbkTables& t = gbkTables();
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        // Bytes that are already the GBK text of their characters go out as
+        // they are, in one piece.
+        const auto* run = p;
+        while (p < end) {
+            if (p[0] < 0x80) {
+                ++p;
+            } else if (end - p >= 2 && t.isCanonical(p[0], p[1])) {
+                p += 2;
+            } else {
+                break;
+            }
+        }
+        gbk.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+        if (p == end) break;
+        size_t len;
+        appendGbkText(gbk, decodeGbkUnit(t, p, end, len));
+        p += len;
+    }
+}
+
+void appendDecoded(std::string& utf8, int codePage, std::string_view bytes) {
+    if (codePage == 936) {
+        appendDecodedGbk(utf8, bytes);
+        return;
+    }
+    takeAscii(utf8, bytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    if (n == 0) return;
     if (isDoubleByteCodePage(codePage)) {
         iconv_t cd = iconv_open("UTF-32LE", iconvName(codePage));
         for (size_t i = 0; i < n; ++i) {

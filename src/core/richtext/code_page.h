@@ -8,7 +8,9 @@
 
 namespace tavlo::rtf {
 
-// Unicode of a GBK double-byte character, 0 when the pair is not GBK.
+// Unicode of a GBK double-byte character, 0 when the pair is not GBK. Pairs
+// code page 936 leaves undefined (its user-defined areas among them) read as
+// GB18030 reads them, so every double-byte character survives a round trip.
 char32_t gbkPairToUnicode(uint8_t lead, uint8_t trail);
 // Unicode of a single GBK byte (ASCII, 0x80 = euro sign), 0 when none.
 char32_t gbkByteToUnicode(uint8_t b);
@@ -29,13 +31,25 @@ int charsetOfCodePage(int codePage);
 // starts a two-byte character there.
 bool isDoubleByteCodePage(int codePage);
 bool isLeadByte(int codePage, uint8_t b);
-// Decodes bytes of a code page to UTF-8; unknown bytes become U+FFFD.
+// Decodes bytes of a code page to UTF-8. Bytes the code page does not define
+// become U+FFFD; in GBK a lead byte without a trail byte is one such byte.
 void appendDecoded(std::string& utf8, int codePage, std::string_view bytes);
+
+// Plain text as GBK bytes (what search and text export work on). A character
+// GBK holds is its GBK bytes; U+FFFD, which stands for bytes that were not
+// text, is '?'; a no-break or typographic space is a space, a no-break hyphen
+// '-', and a bullet the middle dot; any other character GBK cannot hold is
+// kept as the decimal character reference "&#N;", so nothing turns into '?'.
+void appendGbkText(std::string& gbk, char32_t c);
+// The same for the bytes of a code page: equal to decoding them and passing
+// each character to appendGbkText, but GBK bytes are copied where they are
+// already that text.
+void appendGbkText(std::string& gbk, int codePage, std::string_view bytes);
 
 void appendUtf8(std::string& out, char32_t c);
 // Next character of UTF-8 text at pos (advanced); bad bytes give U+FFFD.
 char32_t nextUtf8(std::string_view s, size_t& pos);
-// GBK bytes of one character, or '?' when GBK cannot hold it.
+// GBK bytes of one character, or '?' when GBK cannot hold it (link names).
 void appendGbk(std::string& out, char32_t c);
 
 }  // namespace tavlo::rtf

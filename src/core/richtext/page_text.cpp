@@ -34,7 +34,9 @@ std::string pageTextGbk(std::string_view page, bool storedAsPlainText) {
 }
 
 std::string pageTextUtf8(std::string_view page, bool storedAsPlainText) {
-    std::string utf8 = gbkToUtf8(pageTextGbk(page, storedAsPlainText));
+    // Straight from the RTF: its text may hold characters GBK cannot.
+    if (!storedAsPlainText && looksLikeRtf(page)) return rtfPlainTextUtf8(page, "\n");
+    std::string utf8 = gbkToUtf8(crlf(page));
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i) {

@@ -11,9 +11,9 @@ namespace tavlo {
 
 bool looksLikeRtf(std::string_view page);
 
-// GBK text with CR LF line ends.
+// GBK text with CR LF line ends (rtfPlainText for an RTF page).
 std::string pageTextGbk(std::string_view page, bool storedAsPlainText);
-// UTF-8 text with LF line ends (`tdk cat --text`).
+// The exact text as UTF-8 with LF line ends (`tdk cat --text`).
 std::string pageTextUtf8(std::string_view page, bool storedAsPlainText);
 
 // One page's part of the text export: the entry name line (name cut so that

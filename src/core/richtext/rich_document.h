@@ -98,7 +98,8 @@ struct RichDocument {
     // Appends text with a format, merging with the previous text inline when
     // the formats match.
     void appendText(std::string_view utf8, const CharFormat& format);
-    // Plain text as UTF-8 with \n line ends, the same lines rtfPlainText gives.
+    // Plain text as UTF-8 with \n line ends; for a page read from RTF the
+    // same text rtfPlainTextUtf8 gives.
     std::string plainText() const;
 };
 

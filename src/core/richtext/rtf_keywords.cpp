@@ -1,7 +1,7 @@
 #include "richtext/rtf_keywords.h"
 
-#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace tavlo::rtf {
@@ -156,22 +156,39 @@ constexpr Entry kWords[] = {
     {"wbmwidthbytes", Kw::WbmWidthBytes},
 };
 
-constexpr auto sortedWords() {
-    std::array<Entry, std::size(kWords)> a{};
-    for (size_t i = 0; i < a.size(); ++i) a[i] = kWords[i];
-    std::sort(a.begin(), a.end(), [](const Entry& x, const Entry& y) { return x.first < y.first; });
-    return a;
+// Open addressing over a power-of-two table, built at compile time: looking a
+// word up costs one hash and usually one comparison, which matters because
+// every control word of a page is looked up.
+constexpr uint32_t hashName(std::string_view name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
 }
 
-constexpr auto kSorted = sortedWords();
+constexpr size_t kSlots = 1024;
+static_assert(std::size(kWords) * 3 < kSlots, "keyword table too full");
+
+constexpr auto buildTable() {
+    std::array<int16_t, kSlots> slots{};
+    for (auto& s : slots) s = -1;
+    for (size_t i = 0; i < std::size(kWords); ++i) {
+        size_t slot = hashName(kWords[i].first) & (kSlots - 1);
+        while (slots[slot] >= 0) slot = (slot + 1) & (kSlots - 1);
+        slots[slot] = static_cast<int16_t>(i);
+    }
+    return slots;
+}
+
+constexpr auto kTable = buildTable();
 
 }  // namespace
 
 Kw lookupKeyword(std::string_view name) {
-    auto it = std::lower_bound(kSorted.begin(), kSorted.end(), name,
-                               [](const Entry& e, std::string_view n) { return e.first < n; });
-    if (it != kSorted.end() && it->first == name) return it->second;
-    return Kw::Unknown;
+    for (size_t slot = hashName(name) & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+        const int16_t i = kTable[slot];
+        if (i < 0) return Kw::Unknown;
+        if (kWords[i].first == name) return kWords[i].second;
+    }
 }
 
 }  // namespace tavlo::rtf

@@ -47,15 +47,16 @@ public:
     void appendHexRun(std::string& out) {
         constexpr size_t kChunk = 64;  // bytes made room for at a time
         const unsigned char* p = m_p;
+        const unsigned char* const end = m_end;
         for (;;) {
             const size_t old = out.size();
             out.resize(old + kChunk);
             char* w = out.data() + old;
             char* const chunkEnd = w + kChunk;
-            while (w < chunkEnd && m_end - p >= 4 && p[0] == '\\' && p[1] == '\'') {
-                const int hi = kHex[p[2]], lo = kHex[p[3]];
-                if ((hi | lo) < 0) break;
-                *w++ = static_cast<char>(hi * 16 + lo);
+            while (w < chunkEnd && end - p >= 4 && p[0] == '\\' && p[1] == '\'') {
+                const unsigned v = kHexHigh[p[2]] | kHex[p[3]];
+                if (v > 0xFF) break;  // not two hex digits
+                *w++ = static_cast<char>(v);
                 p += 4;
             }
             const bool full = w == chunkEnd;
@@ -99,11 +100,18 @@ private:
     static bool isSpecial(unsigned char c) {
         return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n';
     }
+    // Digit values, 0x100 for a byte that is no hex digit; kHexHigh holds
+    // them shifted to the high half of a byte.
     static constexpr auto kHex = [] {
-        std::array<int8_t, 256> a{};
-        for (auto& v : a) v = -1;
-        for (int i = 0; i < 10; ++i) a['0' + i] = static_cast<int8_t>(i);
-        for (int i = 0; i < 6; ++i) a['a' + i] = a['A' + i] = static_cast<int8_t>(10 + i);
+        std::array<uint16_t, 256> a{};
+        for (auto& v : a) v = 0x100;
+        for (int i = 0; i < 10; ++i) a['0' + i] = static_cast<uint16_t>(i);
+        for (int i = 0; i < 6; ++i) a['a' + i] = a['A' + i] = static_cast<uint16_t>(10 + i);
+        return a;
+    }();
+    static constexpr auto kHexHigh = [] {
+        std::array<uint16_t, 256> a{};
+        for (int i = 0; i < 256; ++i) a[i] = kHex[i] > 0xFF ? 0x100 : static_cast<uint16_t>(kHex[i] << 4);
         return a;
     }();
     static int hexValue(unsigned char c) {
@@ -167,7 +175,7 @@ private:
             t.param = static_cast<int32_t>(v);
         }
         if (m_p < m_end && *m_p == ' ') ++m_p;
-        if (t.text == "bin") {
+        if (t.text.size() == 3 && t.text[0] == 'b' && t.text[1] == 'i' && t.text[2] == 'n') {
             size_t n = t.param > 0 ? static_cast<size_t>(t.param) : 0;
             if (n > remaining()) n = remaining();
             t.type = TokenType::Binary;

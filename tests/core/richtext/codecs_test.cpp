@@ -208,6 +208,11 @@ TEST(PageText, PlainAndRtfPagesAndExport) {
     EXPECT_EQ(pageTextGbk("{\\rtf1 x\\par}", false), "x\r\n");
     EXPECT_EQ(pageTextGbk("not rtf", false), "not rtf");
     EXPECT_EQ(pageTextUtf8("{\\rtf1 \\'d6\\'d0\\par y}", false), "中\ny");
+    // The exact text, not the GBK text decoded again: a LibreOffice list
+    // bullet in a symbol font and a character GBK lacks.
+    EXPECT_EQ(pageTextUtf8(
+                  "{\\rtf1{\\fonttbl{\\f2\\fcharset2 Symbol;}}{\\f2 \\u8226\\'b7\\tab}x\\u223?\\par}", false),
+              "•\txß\n");
 
     const std::string longName = gbk(std::string(30, 'a') + "中文中文中文中文中文");  // 50 bytes
     const std::string out = exportPageText(longName, "{\\rtf1 x}", false);

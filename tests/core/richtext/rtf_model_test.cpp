@@ -183,6 +183,14 @@ TEST(RtfWriter, WritesWhatRichEditLoads) {
     EXPECT_EQ(parseRtf(rtf), doc);
 }
 
+TEST(RtfWriter, UserDefinedGbkCharactersKeepTheirBytes) {
+    const RichDocument doc = parseRtf("{\\rtf1\\ansi\\ansicpg936 \\'aa\\'a1\\'fe\\'fe\\'a1\\'40}");
+    EXPECT_EQ(doc.plainText(), "\uE000\uE4C5\uE4C6");
+    const std::string rtf = writeRtf(doc);
+    EXPECT_NE(rtf.find("\\'aa\\'a1\\'fe\\'fe\\'a1\\'40"), std::string::npos);
+    EXPECT_EQ(parseRtf(rtf), doc);
+}
+
 TEST(RtfWriter, NonChineseFontsGetUnicodeEscapes) {
     // GBK bytes in a Latin font would be read back as Latin letters.
     RichDocument doc;
