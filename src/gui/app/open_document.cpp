@@ -55,7 +55,7 @@ namespace {
 class CoreSaver : public DocumentSaver {
 public:
     bool available() const override { return true; }
-    SaveResult save(OpenDocument& document, const QString& path, int mode, const SaveContext* context) override {
+    DocumentSaveResult save(OpenDocument& document, const QString& path, int mode, const SaveContext* context) override {
         const SessionSaveResult r =
             saveSession(document.session(), pathFromUtf8(path.toStdString()), mode, context);
         return {r.ok, r.refused, r.step, QString::fromStdString(r.error)};

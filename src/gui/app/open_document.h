@@ -52,7 +52,7 @@ fs::path stagingFolderFor(const Workspace& workspace, int64_t pid);
 // Staging folders whose process has ended (an open cut short) are removed.
 void removeStaleStagingFolders(const Workspace& workspace);
 
-struct SaveResult {
+struct DocumentSaveResult {
     bool ok = false;
     bool refused = false;  // nothing written: the error text is the notice to show
     int step = 0;          // the step counter of a failed write, for the error report
@@ -73,7 +73,7 @@ public:
     // document (its path included, state 1); on failure the previous file is
     // intact and the session unchanged. context: what the window records in
     // the file (nullptr keeps what the document holds).
-    virtual SaveResult save(OpenDocument& document, const QString& path, int mode,
+    virtual DocumentSaveResult save(OpenDocument& document, const QString& path, int mode,
                             const SaveContext* context) = 0;
 };
 

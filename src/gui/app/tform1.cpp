@@ -663,7 +663,7 @@ bool TForm1::writeDocument(const QString& path, int mode) {
     m_progress->setText(progress.labelText());
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_saving = true;
-    QFutureWatcher<SaveResult> watcher;
+    QFutureWatcher<DocumentSaveResult> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     OpenDocument* document = m_document.get();
@@ -676,7 +676,7 @@ bool TForm1::writeDocument(const QString& path, int mode) {
     QApplication::restoreOverrideCursor();
     m_progress->clear();
     progress.reset();
-    const SaveResult result = watcher.result();
+    const DocumentSaveResult result = watcher.result();
 
     if (result.refused) {
         m_services.prompts->showNotice(kNotice, result.error);

@@ -184,9 +184,9 @@ PackagePanel::Outcome PackagePanel::saveTdkCopy(const QString& path) {
     OpenDocument* doc = m_window.document();
     std::unique_ptr<DocumentSaver> saver = makeCoreDocumentSaver();
     const WindowSaveContext context = WindowSaveContext::capture(m_window);
-    SaveResult result;
+    DocumentSaveResult result;
     try {
-        result = runInBackground<SaveResult>(
+        result = runInBackground<DocumentSaveResult>(
             &m_window, QStringLiteral("正在保存 ") + QFileInfo(path).fileName() + QStringLiteral("..."),
             [&] { return saver->save(*doc, path, 1, &context); });
     } catch (const std::exception& e) {

@@ -423,7 +423,7 @@ TEST_F(MainWindowTest, ReadOnlyTargetLeadsToSaveAs) {
 class FailingSaver : public DocumentSaver {
 public:
     bool available() const override { return true; }
-    SaveResult save(OpenDocument&, const QString&, int, const SaveContext*) override { return {false, false, 27, QStringLiteral("disk full")}; }
+    DocumentSaveResult save(OpenDocument&, const QString&, int, const SaveContext*) override { return {false, false, 27, QStringLiteral("disk full")}; }
 };
 
 TEST_F(MainWindowTest, FailedSaveIsReportedAndSaveRefusesUntilSaveAs) {
