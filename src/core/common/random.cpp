@@ -31,7 +31,8 @@ int ScriptedRandom::between(int lo, int hi) {
 }
 
 Random& defaultRandom() {
-    static SystemRandom random;
+    // One per thread: a save may run on a worker while the window draws too.
+    thread_local SystemRandom random;
     return random;
 }
 

@@ -49,7 +49,7 @@ private:
     std::deque<int> m_values;
 };
 
-// A process-wide SystemRandom for callers that do not care.
+// A SystemRandom of the calling thread, for callers that do not care.
 Random& defaultRandom();
 
 }  // namespace tavlo

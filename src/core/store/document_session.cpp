@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -79,6 +80,8 @@ static std::optional<uint8_t> pageKindForExtension(const std::string& ext) {
 
 DocumentSession::DocumentSession(Document doc, ScratchFiles scratch)
     : m_doc(std::move(doc)), m_scratch(std::move(scratch)) {
+    static std::atomic<uint64_t> nextId{1};
+    m_id = nextId.fetch_add(1, std::memory_order_relaxed);
     m_catalogue = Catalogue(std::move(m_doc.catalogue), std::move(m_doc.entries));
     m_doc.catalogue = CatalogueTree();
     m_doc.entries.clear();
@@ -275,12 +278,14 @@ void DocumentSession::savehtmdata(size_t index, const fs::path& file,
 
 void DocumentSession::saveWebPage(size_t index, const fs::path& page, const fs::path& folder,
                                   const std::string& searchText) {
-    storeWebPage(index, [&] { return appendPackedPage(m_scratch.page, page, folder); }, searchText);
+    storeWebPage(
+        index, [&] { return appendPackedPage(m_scratch.page, page, folder); }, searchText);
 }
 
 void DocumentSession::saveWebPage(size_t index, const fs::path& page, const PageFiles& local,
                                   const std::string& searchText) {
-    storeWebPage(index, [&] { return appendPackedPage(m_scratch.page, page, local); }, searchText);
+    storeWebPage(
+        index, [&] { return appendPackedPage(m_scratch.page, page, local); }, searchText);
 }
 
 void DocumentSession::storeWebPage(size_t index, const std::function<uint64_t()>& appendPack,

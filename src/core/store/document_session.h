@@ -25,6 +25,7 @@
 #include "store/document_reader.h"
 #include "store/item_reader.h"
 #include "store/save_context.h"
+#include "store/save_job.h"
 #include "webfolder/packed_folder.h"
 
 namespace tavlo {
@@ -39,19 +40,16 @@ enum class ChangeState : uint8_t {
     UntitledUnchanged = 3,  // new/temporary document, or the running e-book's own
 };
 
-// Savefile modes.
-enum class SaveMode : int {
-    InPlace = 0,            // "保存(&S)"
-    SaveAs = 1,             // "另存为(&A)"
-    ExecutablePayload = 2,  // the document appended to an executable e-book
-    UpgradeFile = 5,        // marker + "!", checksum + 1, browse mode
-};
-
-// A save that was refused before anything was written; what() is the
-// system's message (UTF-8), e.g. "该文件的属性是只读或不可写！请另存一文件!".
+// A save that was refused before anything was written; reason() says why,
+// what() is the system's message for it (saveRefusalText).
 class SaveRefused : public TavloError {
 public:
-    using TavloError::TavloError;
+    explicit SaveRefused(SaveRefusal reason) : SaveRefused(reason, saveRefusalText(reason)) {}
+    SaveRefused(SaveRefusal reason, const std::string& what) : TavloError(what), m_reason(reason) {}
+    SaveRefusal reason() const { return m_reason; }
+
+private:
+    SaveRefusal m_reason;
 };
 
 // A save that failed while writing; step() is the step counter (20 to 38)
@@ -209,17 +207,28 @@ public:
     Bytes readAttachment(size_t index, size_t n) const { return reader().readAttachment(index, n); }
 
     // --- saving ---
+    // The first part of a save (save_job.h), on the caller's thread: writes
+    // the edited page (the page flusher; its exceptions pass through), trims
+    // the entry names (an empty one becomes "未命名"), checks the refusals and
+    // copies what the writer needs. A refused job's result says why.
+    std::unique_ptr<SaveJob> prepareSave(SaveRequest request);
+    // The last part, on the caller's thread, once job.run() returned. Saved:
+    // the records as the gather left them (every item in the scratch files),
+    // the header and extension block as written, version "5.5.1"; modes 0
+    // and 1 also make the target the document path, the state 1, and save-as
+    // clears the data error. Failed: the data-error flag is set, nothing
+    // else changes. std::invalid_argument for another session's job,
+    // std::logic_error for a job that has not run or a session that was
+    // edited while it ran (the file is then written, the session unchanged).
+    SaveResult commitSave(SaveJob& job);
     // savedataini: copies every item of entries first..last that still lies
     // in the document file into the scratch files (then `source` 1).
     void savedataini(size_t first, size_t last);
     // Savefile: writes the whole document to path (atomically: beside it,
-    // then moved over it). Throws SaveRefused (nothing written) or SaveFailed
-    // (previous file intact). Modes 0 and 1 make path the document path and
-    // the state 1.
+    // then moved over it); prepare, run and commit in one. Throws SaveRefused
+    // (nothing written) or SaveFailed (previous file intact). Modes 0 and 1
+    // make path the document path and the state 1.
     void save(const fs::path& path, const SaveOptions& options = {});
-    // The program's form: 1 on success, 0 otherwise (lastError() says why).
-    int Savefile(const fs::path& path, int mode, const SaveContext* context = nullptr);
-    const std::string& lastError() const { return m_lastError; }
     // "保存(&S)": states 1 and 3 write nothing; otherwise, with backup set and
     // a valid checksum, the old file is copied to path minus its last 4
     // characters + "#.bak" first. SaveRefused for an untitled document, an
@@ -250,10 +259,13 @@ public:
 
 private:
     DocumentSession(Document doc, ScratchFiles scratch);
+    std::unique_ptr<SaveJob> prepareRangeSave(const fs::path& path, const RangeSaveOptions& options);
+    // Runs a job here and turns a refusal or failure into SaveRefused or SaveFailed.
+    SaveStatus runToEnd(std::unique_ptr<SaveJob> job);
     // saveWebPage once appendPack wrote the pack to the page scratch file
     // (returning its length).
-    void storeWebPage(size_t index, const std::function<uint64_t()>& appendPack, const std::string& searchText);
-    friend class DocumentWriter;
+    void storeWebPage(size_t index, const std::function<uint64_t()>& appendPack,
+                      const std::string& searchText);
 
     Document m_doc;
     Catalogue m_catalogue;
@@ -265,10 +277,10 @@ private:
     size_t m_current = 0;
     std::function<void(DocumentSession&)> m_flusher;
     std::function<void(int)> m_faultHook;
-    std::string m_lastError;
+    uint64_t m_id = 0;         // tells this session's save jobs from another's
     Bytes m_webFolderSection;  // the packed web folder as read (kept on save)
     std::vector<UpgradeSource> m_upgrades;
-    mutable Document m_view;   // small copy for reader(): bases, path, records
+    mutable Document m_view;  // small copy for reader(): bases, path, records
     mutable std::unique_ptr<ItemReader> m_reader;
 };
 

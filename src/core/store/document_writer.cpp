@@ -1,6 +1,6 @@
-// Savefile and its relatives: gathering items into the scratch files, then
-// writing a new document file section by section beside the target and
-// moving it over the target once it is complete and stamped.
+// The writer: gathering items into the scratch files, then writing a new
+// document file section by section beside the target and moving it over the
+// target once it is complete and stamped. Works on a snapshot only.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -13,16 +13,11 @@
 #include "document/password_slot.h"
 #include "document/scrambling.h"
 #include "document/version.h"
-#include "store/document_session.h"
-#include "store/save_io.h"
+#include "store/document_writer.h"
 
 namespace tavlo {
 
 namespace {
-
-const char* kReadOnlyTargetText = "该文件的属性是只读或不可写！请另存一文件!";
-const char* kNothingToSaveText = "没数据可保存，请先导入数据!";
-const char* kDataErrorText = "数据出错不能进保存，请用另存为一文件!";
 
 int32_t fit(uint64_t n, const char* what) {
     if (n > static_cast<uint64_t>(INT32_MAX))
@@ -43,7 +38,8 @@ bool hasMusic(const CatalogueEntry& e) {
     return e.musicLength > 0 && e.musicOffset > 0;
 }
 
-// Delphi's Trim on GBK bytes: control characters and spaces at both ends.
+}  // namespace
+
 std::string trimmed(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
@@ -51,48 +47,20 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-}  // namespace
-
-// The writer of one save: holds the steps in the order the format needs.
-class DocumentWriter {
-public:
-    DocumentWriter(DocumentSession& session, const SaveContext& ctx, std::function<void(int)> hook)
-        : m_s(session), m_ctx(ctx), m_hook(std::move(hook)) {}
-
-    void step(int n) {
-        m_step = n;
-        if (m_hook) m_hook(n);
-    }
-    int currentStep() const { return m_step; }
-
-    // Copies items of [first, last] still lying in the document file into the
-    // scratch files, so every item has one source.
-    void gather(size_t first, size_t end);
-    // Writes entries [first, last] to target. Returns the header and
-    // extension block as written.
-    void write(const fs::path& target, size_t first, size_t end, SaveMode mode, bool keepPasswords,
-               bool wholeDocument);
-
-    DocumentHeader writtenHeader;
-    ExtensionBlock writtenExtension;
-
-private:
-    void applyContext(ExtensionBlock& x, DocumentHeader& h) const;
-    void writeBackup(const DocumentHeader& h, size_t first, size_t end, const Bytes& treeBlock);
-
-    DocumentSession& m_s;
-    const SaveContext& m_ctx;
-    std::function<void(int)> m_hook;
-    int m_step = 20;
-};
-
 void DocumentWriter::gather(size_t first, size_t end) {
-    const ItemReader& reader = m_s.reader();  // locates by the records as they were
-    const Document& view = reader.document();
-    std::optional<FileHandle> doc;
-    auto docFile = [&]() -> FileHandle& {
-        if (!doc) doc.emplace(m_s.m_doc.path, O_RDONLY);
-        return *doc;
+    // Items are located by the records as they were before this gather.
+    Document view;
+    view.path = m_s.doc.path;
+    view.origin = m_s.doc.origin;
+    view.bases = m_s.doc.bases;
+    view.version = m_s.doc.version;
+    view.entries = m_s.catalogue.entries();
+    const ItemReader reader(view, DataSources{m_s.scratch, m_s.upgrades});
+    std::optional<FileHandle> byName;
+    auto docFile = [&]() -> const FileHandle& {
+        if (m_s.source) return *m_s.source;
+        if (!byName) byName.emplace(m_s.doc.path, O_RDONLY);
+        return *byName;
     };
     std::optional<FileHandle> page, link, music, attach;
     auto open = [](std::optional<FileHandle>& h, const fs::path& p) -> FileHandle& {
@@ -106,14 +74,14 @@ void DocumentWriter::gather(size_t first, size_t end) {
             throw FormatError("entry " + std::to_string(i) + " lies in an upgrade file that is not open");
         if (old.source == 0) {
             if (hasPage(old)) {
-                FileHandle& dst = open(page, m_s.m_scratch.page);
+                FileHandle& dst = open(page, m_s.scratch.page);
                 const uint64_t at = dst.size();
                 copyRange(docFile(), view.bases.page + uint64_t(old.pageOffset) - 1,
                           4 + itemExtra(old) + uint64_t(old.pageLength), dst);
                 e.pageOffset = fit(at + 1, "the page scratch file");
             }
             if (hasLinks(old)) {
-                FileHandle& dst = open(link, m_s.m_scratch.link);
+                FileHandle& dst = open(link, m_s.scratch.link);
                 const uint64_t at = dst.size();
                 copyRange(docFile(), view.bases.link + uint64_t(old.linkOffset) - 1,
                           4 + uint64_t(old.linkLength), dst);
@@ -122,7 +90,7 @@ void DocumentWriter::gather(size_t first, size_t end) {
             e.source = 1;
         }
         if (hasMusic(old) && !old.musicAttachedThisRun()) {
-            FileHandle& dst = open(music, m_s.m_scratch.music);
+            FileHandle& dst = open(music, m_s.scratch.music);
             const uint64_t at = dst.size();
             copyRange(docFile(), view.bases.music + uint64_t(old.musicOffset) - 1, uint64_t(old.musicLength),
                       dst);
@@ -136,7 +104,7 @@ void DocumentWriter::gather(size_t first, size_t end) {
                 if (r.location == 1) continue;
                 if (r.dataOffset < 0 || r.compressedLength < 0)
                     throw FormatError("an attachment record is damaged");
-                FileHandle& dst = open(attach, m_s.m_scratch.attachment);
+                FileHandle& dst = open(attach, m_s.scratch.attachment);
                 const uint64_t at = dst.size();
                 copyRange(docFile(), view.bases.attachmentData + uint64_t(r.dataOffset),
                           AttachmentRecord::kDataPrefixSize + uint64_t(r.compressedLength), dst);
@@ -145,7 +113,7 @@ void DocumentWriter::gather(size_t first, size_t end) {
                 moved = true;
             }
             if (moved) {
-                FileHandle& dst = open(attach, m_s.m_scratch.attachment);
+                FileHandle& dst = open(attach, m_s.scratch.attachment);
                 const uint64_t at = dst.size();
                 Bytes block(records.size() * AttachmentRecord::kSize);
                 for (size_t k = 0; k < records.size(); ++k)
@@ -155,7 +123,7 @@ void DocumentWriter::gather(size_t first, size_t end) {
                 e.attachmentsChanged = 1;
             }
         }
-        m_s.m_catalogue.entry(i) = e;
+        m_s.catalogue.entry(i) = e;
     }
 }
 
@@ -193,11 +161,12 @@ void DocumentWriter::applyContext(ExtensionBlock& x, DocumentHeader& h) const {
 void DocumentWriter::writeBackup(const DocumentHeader& h, size_t first, size_t end, const Bytes& treeBlock) {
     // "bf" + tag + ".tmp" in the run directory: the live records for the
     // recovery tool, should the save be interrupted.
-    const fs::path backup = m_s.runDirectory() / ("bf" + m_s.m_scratch.page.stem().string() + ".tmp");
+    const fs::path backup =
+        m_s.scratch.page.parent_path() / ("bf" + m_s.scratch.page.stem().string() + ".tmp");
     Bytes out(h.image().begin(), h.image().end());
     Bytes records((end - first + 1) * CatalogueEntry::kImageSize, 0);
     for (size_t i = first; i < end; ++i)
-        m_s.m_catalogue.entry(i).toImage(records.data() + (i - first) * CatalogueEntry::kImageSize);
+        m_s.catalogue.entry(i).toImage(records.data() + (i - first) * CatalogueEntry::kImageSize);
     out.insert(out.end(), records.begin(), records.end() - CatalogueEntry::kImageSize);
     appendBytes(out, treeBlock);
     appendBytes(out, records);
@@ -206,7 +175,7 @@ void DocumentWriter::writeBackup(const DocumentHeader& h, size_t first, size_t e
 
 void DocumentWriter::write(const fs::path& target, size_t first, size_t end, SaveMode mode,
                            bool keepPasswords, bool wholeDocument) {
-    Document& doc = m_s.m_doc;
+    const Document& doc = m_s.doc;
     Random& random = m_ctx.random();
     const size_t count = end - first;
 
@@ -229,9 +198,8 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
 
     // New offsets on a copy of the records.
     step(22);
-    std::vector<CatalogueEntry> records(
-        m_s.m_catalogue.entries().begin() + static_cast<std::ptrdiff_t>(first),
-        m_s.m_catalogue.entries().begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<CatalogueEntry> records(m_s.catalogue.entries().begin() + static_cast<std::ptrdiff_t>(first),
+                                        m_s.catalogue.entries().begin() + static_cast<std::ptrdiff_t>(end));
     uint64_t P = 0, L = 0, M = 0, A = 0;
     for (CatalogueEntry& e : records) {
         if (hasPage(e)) {
@@ -269,8 +237,8 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
         records[i].toImage(recordImages.data() + i * CatalogueEntry::kImageSize);
     out.append(recordImages);
     step(25);
-    const std::string treeText = wholeDocument || count == 0 ? m_s.m_catalogue.tree().toTreeText()
-                                                             : m_s.m_catalogue.tree().subtreeText(first);
+    const std::string treeText = wholeDocument || count == 0 ? m_s.catalogue.tree().toTreeText()
+                                                             : m_s.catalogue.tree().subtreeText(first);
     const Bytes treeBlock = compressBlock(asBytes(treeText));
     h.setCatalogueTextSize(fit(treeBlock.size(), "the catalogue text"));
     out.append(treeBlock);
@@ -290,18 +258,18 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     // Page and link sections, straight from the scratch files.
     step(27);
     {
-        const FileHandle src(m_s.m_scratch.page, O_RDONLY);
+        const FileHandle src(m_s.scratch.page, O_RDONLY);
         for (size_t i = first; i < end; ++i) {
-            const CatalogueEntry& e = m_s.m_catalogue.entry(i);
+            const CatalogueEntry& e = m_s.catalogue.entry(i);
             if (hasPage(e))
                 copyRange(src, uint64_t(e.pageOffset) - 1, 4 + itemExtra(e) + uint64_t(e.pageLength), out);
         }
     }
     step(28);
     {
-        const FileHandle src(m_s.m_scratch.link, O_RDONLY);
+        const FileHandle src(m_s.scratch.link, O_RDONLY);
         for (size_t i = first; i < end; ++i) {
-            const CatalogueEntry& e = m_s.m_catalogue.entry(i);
+            const CatalogueEntry& e = m_s.catalogue.entry(i);
             if (hasLinks(e)) copyRange(src, uint64_t(e.linkOffset) - 1, 4 + uint64_t(e.linkLength), out);
         }
     }
@@ -346,9 +314,9 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
 
     step(32);
     {
-        const FileHandle src(m_s.m_scratch.music, O_RDONLY);
+        const FileHandle src(m_s.scratch.music, O_RDONLY);
         for (size_t i = first; i < end; ++i) {
-            const CatalogueEntry& e = m_s.m_catalogue.entry(i);
+            const CatalogueEntry& e = m_s.catalogue.entry(i);
             if (hasMusic(e)) copyRange(src, uint64_t(e.musicOffset) - 1, uint64_t(e.musicLength), out);
         }
     }
@@ -375,9 +343,9 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     out.append(formatting);
 
     step(34);
-    if (!m_s.m_webFolderSection.empty()) {
-        out.append(m_s.m_webFolderSection);
-        x.setWebFolderSize(fit(m_s.m_webFolderSection.size(), "the web folder"));
+    if (!m_s.webFolderSection.empty()) {
+        out.append(m_s.webFolderSection);
+        x.setWebFolderSize(fit(m_s.webFolderSection.size(), "the web folder"));
     } else {
         x.setWebFolderSize(0);
     }
@@ -387,11 +355,11 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     x.setAttachmentRecordsPosition(fit(out.size(), "the attachment records position"));
     std::vector<AttachmentRecord> all;
     {
-        const FileHandle src(m_s.m_scratch.attachment, O_RDONLY);
+        const FileHandle src(m_s.scratch.attachment, O_RDONLY);
         uint64_t D = 0;
         Bytes images;
         for (size_t i = first; i < end; ++i) {
-            const CatalogueEntry& e = m_s.m_catalogue.entry(i);
+            const CatalogueEntry& e = m_s.catalogue.entry(i);
             if (e.attachmentCount <= 0) continue;
             const Bytes block = src.readAt(uint64_t(e.attachmentOffset),
                                            uint64_t(e.attachmentCount) * AttachmentRecord::kSize);
@@ -428,167 +396,6 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     pending.commit();
     writtenHeader = h;
     writtenExtension = x;
-}
-
-// --- DocumentSession: saving ---
-
-void DocumentSession::savedataini(size_t first, size_t last) {
-    if (m_catalogue.empty()) return;
-    last = std::min(last, m_catalogue.size() - 1);
-    if (first > last) return;
-    DocumentWriter(*this, defaultSaveContext(), m_faultHook).gather(first, last + 1);
-}
-
-void DocumentSession::save(const fs::path& path, const SaveOptions& options) {
-    if (m_catalogue.empty() && !options.allowEmpty) throw SaveRefused(kNothingToSaveText);
-    if (path.empty()) throw SaveRefused("no file name given");
-    if (m_readOnly) throw SaveRefused("the document is read-only");
-    flushPage();
-    for (size_t i = 0; i < m_catalogue.size(); ++i) {
-        const std::string& name = m_catalogue.name(i);
-        const std::string fixed = normaliseEntryName(trimmed(name));
-        if (fixed != name) m_catalogue.setName(i, fixed);
-    }
-    if (isReadOnlyFile(path)) throw SaveRefused(kReadOnlyTargetText);
-    const SaveContext& ctx = options.context ? *options.context : defaultSaveContext();
-    auto hook = options.faultHook ? options.faultHook : m_faultHook;
-    DocumentWriter writer(*this, ctx, hook);
-    try {
-        writer.step(20);
-        writer.gather(0, m_catalogue.size());
-        writer.write(path, 0, m_catalogue.size(), options.mode, true, true);
-    } catch (const SaveRefused&) {
-        throw;
-    } catch (const std::exception& e) {
-        m_dataError = true;
-        throw SaveFailed(std::string("saving failed: ") + e.what(), writer.currentStep());
-    }
-    m_doc.header = writer.writtenHeader;
-    m_doc.extension = writer.writtenExtension;
-    m_doc.version = std::string(kProgramVersion);
-    if (options.mode == SaveMode::InPlace || options.mode == SaveMode::SaveAs) {
-        m_doc.path = path;
-        m_doc.origin = DocumentOrigin::File;
-        m_state = ChangeState::NamedUnchanged;
-        if (options.mode == SaveMode::SaveAs) m_dataError = false;
-    }
-}
-
-int DocumentSession::Savefile(const fs::path& path, int mode, const SaveContext* context) {
-    m_lastError.clear();
-    SaveOptions options;
-    options.mode = static_cast<SaveMode>(mode);
-    options.context = context;
-    try {
-        save(path, options);
-        return 1;
-    } catch (const std::exception& e) {
-        m_lastError = e.what();
-        return 0;
-    }
-}
-
-SaveOutcome DocumentSession::saveInPlace(bool backup, const SaveContext* context) {
-    if (m_dataError) throw SaveRefused(kDataErrorText);
-    if (m_catalogue.empty()) throw SaveRefused(kNothingToSaveText);
-    flushPage();
-    if (m_state == ChangeState::NamedUnchanged || m_state == ChangeState::UntitledUnchanged)
-        return SaveOutcome::Unchanged;
-    if (m_state == ChangeState::UntitledChanged || m_doc.path.empty())
-        throw SaveRefused("the document has no file name yet: save it as a file");
-    if (backup && verifyDocumentChecksum(m_doc.path, 0) == ChecksumResult::Valid) {
-        std::string p = pathToUtf8(m_doc.path);
-        const fs::path bak = pathFromUtf8(p.substr(0, p.size() >= 4 ? p.size() - 4 : 0) + "#.bak");
-        fs::copy_file(m_doc.path, bak, fs::copy_options::overwrite_existing);
-    }
-    SaveOptions options;
-    options.context = context;
-    save(m_doc.path, options);
-    return SaveOutcome::Saved;
-}
-
-namespace {
-// Rewrites part of a document file through a copy beside it, so the file is
-// never left half-changed.
-void rewriteThroughCopy(const fs::path& path, const std::function<void(FileHandle&)>& change) {
-    PendingFile pending(path);
-    {
-        const FileHandle src(path, O_RDONLY);
-        copyRange(src, 0, src.size(), pending.file());
-    }
-    change(pending.file());
-    FileHandle& f = pending.file();
-    Bytes covered = f.readAt(0, checksumCoveredLength(f.size()));
-    writeI32(covered.data() + DocumentHeader::kChecksumOffset, 0);
-    Bytes value(4);
-    writeI32(value.data(), computeDocumentChecksum(covered));
-    f.writeAt(DocumentHeader::kChecksumOffset, value);
-    pending.commit();
-}
-}  // namespace
-
-void DocumentSession::Savefile3() {
-    if (m_catalogue.empty()) return;
-    if (m_doc.path.empty() || m_doc.origin != DocumentOrigin::File)
-        throw SaveRefused("the records can only be rewritten in a document file");
-    // The records held here point into the scratch files once anything was
-    // stored or saved; only the bookmark flags go into the file's own records.
-    const DocumentHeader disk =
-        DocumentHeader::fromBytes(readFileRange(m_doc.path, 0, DocumentHeader::kSize));
-    if (disk.entryCount() != static_cast<int32_t>(m_catalogue.size()) || versionOlder(disk.version(), "5.0"))
-        throw SaveRefused("the catalogue changed: the whole document must be saved");
-    const uint64_t at = DocumentHeader::kSize + static_cast<uint64_t>(std::max(0, disk.descriptionSize()));
-    rewriteThroughCopy(m_doc.path, [&](FileHandle& f) {
-        Bytes images = f.readAt(at, m_catalogue.size() * CatalogueEntry::kImageSize);
-        for (size_t i = 0; i < m_catalogue.size(); ++i)
-            images[i * CatalogueEntry::kImageSize + 12] = m_catalogue.entry(i).bookmarked;
-        f.writeAt(at, images);
-    });
-}
-
-void DocumentSession::rewriteHeaderInPlace() {
-    if (m_doc.path.empty()) return;
-    Random& random = defaultSaveContext().random();
-    DocumentHeader written;
-    rewriteThroughCopy(m_doc.path, [&](FileHandle& f) {
-        DocumentHeader disk = DocumentHeader::fromBytes(f.readAt(0, DocumentHeader::kSize));
-        // Files of older versions keep their version: their layout is theirs.
-        if (disk.version() == kProgramVersion) {
-            const std::string marker = disk.marker();
-            disk.stampForSave(random);
-            disk.setMarker(marker);
-        }
-        disk.setPasswordSlot(1, tdkmijj(disk, m_doc.passwords.open, random));
-        disk.setPasswordSlot(2, tdkmijj(disk, m_doc.passwords.modify, random));
-        disk.setChecksum(0);
-        disk.updateHeaderSum();
-        f.writeAt(0, ByteView(disk.image()));
-        written = disk;
-    });
-    m_doc.header.setPasswordSlot(1, written.passwordSlot(1));
-    m_doc.header.setPasswordSlot(2, written.passwordSlot(2));
-}
-
-void DocumentSession::Savemltofile(const fs::path& path, const RangeSaveOptions& options) {
-    if (m_catalogue.empty()) throw SaveRefused(kNothingToSaveText);
-    if (options.first > options.last || options.last >= m_catalogue.size())
-        throw std::out_of_range("entry range outside the catalogue");
-    if (isReadOnlyFile(path)) throw SaveRefused(kReadOnlyTargetText);
-    flushPage();
-    const SaveContext& ctx = options.context ? *options.context : defaultSaveContext();
-    DocumentWriter writer(*this, ctx, options.faultHook ? options.faultHook : m_faultHook);
-    // The range must be one sub-tree for its tree text; a range that is the
-    // whole catalogue is written as is.
-    const bool whole = options.first == 0 && options.last == m_catalogue.size() - 1;
-    if (!whole && m_catalogue.tree().subtreeEnd(options.first) != options.last + 1)
-        throw std::invalid_argument("the range is not one sub-tree");
-    try {
-        writer.step(20);
-        writer.gather(options.first, options.last + 1);
-        writer.write(path, options.first, options.last + 1, options.mode, options.keepPasswords, whole);
-    } catch (const std::exception& e) {
-        throw SaveFailed(std::string("saving failed: ") + e.what(), writer.currentStep());
-    }
 }
 
 }  // namespace tavlo
