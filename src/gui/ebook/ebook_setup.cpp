@@ -5,14 +5,14 @@
 
 #include "icon_dialog.h"
 #include "package_panel.h"
-#include "tform1.h"
+#include "window_parts.h"
 #include "upgrade_page.h"
 
 namespace tavlo {
 
 namespace {
 
-QAction* wire(TForm1& window, ActionId id) {
+QAction* wire(WindowParts& window, ActionId id) {
     QAction* action = window.actions().action(id);
     if (action) action->setEnabled(true);
     return action;
@@ -21,14 +21,14 @@ QAction* wire(TForm1& window, ActionId id) {
 }  // namespace
 
 IconDialog* EbookTools::icon() const {
-    return window ? window->findChild<IconDialog*>() : nullptr;
+    return window ? window->mainWindow().findChild<IconDialog*>() : nullptr;
 }
 SettingsDialog* EbookTools::settings() const {
-    return window ? window->findChild<SettingsDialog*>() : nullptr;
+    return window ? window->mainWindow().findChild<SettingsDialog*>() : nullptr;
 }
 
-IconDialog* showIconDialog(TForm1& window, UserPrompts& prompts) {
-    auto* dialog = window.findChild<IconDialog*>();
+IconDialog* showIconDialog(WindowParts& window, UserPrompts& prompts) {
+    auto* dialog = window.mainWindow().findChild<IconDialog*>();
     if (!dialog) dialog = new IconDialog(window, prompts);
     dialog->show();
     dialog->raise();
@@ -36,9 +36,9 @@ IconDialog* showIconDialog(TForm1& window, UserPrompts& prompts) {
     return dialog;
 }
 
-SettingsDialog* showSettingsDialog(TForm1& window, UserPrompts& prompts) {
+SettingsDialog* showSettingsDialog(WindowParts& window, UserPrompts& prompts) {
     // One dialog at a time, made afresh from the document's values.
-    if (auto* old = window.findChild<SettingsDialog*>()) {
+    if (auto* old = window.mainWindow().findChild<SettingsDialog*>()) {
         old->raise();
         return old;
     }
@@ -48,7 +48,7 @@ SettingsDialog* showSettingsDialog(TForm1& window, UserPrompts& prompts) {
     return dialog;
 }
 
-EbookTools installEbookTools(TForm1& window, UserPrompts& prompts) {
+EbookTools installEbookTools(WindowParts& window, UserPrompts& prompts) {
     EbookTools tools;
     tools.window = &window;
     tools.prompts = &prompts;
@@ -66,10 +66,10 @@ EbookTools installEbookTools(TForm1& window, UserPrompts& prompts) {
         }
     }
     if (QAction* a = wire(window, act::ToolsIcon))
-        QObject::connect(a, &QAction::triggered, &window,
+        QObject::connect(a, &QAction::triggered, &window.mainWindow(),
                          [&window, &prompts] { showIconDialog(window, prompts); });
     if (QAction* a = wire(window, act::SettingsDocument))
-        QObject::connect(a, &QAction::triggered, &window,
+        QObject::connect(a, &QAction::triggered, &window.mainWindow(),
                          [&window, &prompts] { showSettingsDialog(window, prompts); });
     return tools;
 }

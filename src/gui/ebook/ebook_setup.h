@@ -6,7 +6,7 @@
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 class PackagePanel;
 class IconDialog;
 class SettingsDialog;
@@ -18,14 +18,14 @@ struct EbookTools {
     IconDialog* icon() const;
     SettingsDialog* settings() const;
 
-    TForm1* window = nullptr;
+    WindowParts* window = nullptr;
     UserPrompts* prompts = nullptr;
 };
 
-EbookTools installEbookTools(TForm1& window, UserPrompts& prompts);
+EbookTools installEbookTools(WindowParts& window, UserPrompts& prompts);
 
 // The dialogs, made when first asked for (N69Click, "文书设置(&L)").
-IconDialog* showIconDialog(TForm1& window, UserPrompts& prompts);
-SettingsDialog* showSettingsDialog(TForm1& window, UserPrompts& prompts);
+IconDialog* showIconDialog(WindowParts& window, UserPrompts& prompts);
+SettingsDialog* showSettingsDialog(WindowParts& window, UserPrompts& prompts);
 
 }  // namespace tavlo

@@ -16,7 +16,7 @@
 #include "common/gbk.h"
 #include "package/program_icon.h"
 #include "settings/line_file.h"
-#include "tform1.h"
+#include "window_parts.h"
 
 namespace tavlo {
 
@@ -50,8 +50,8 @@ void showIcon(QLabel* label, ByteView image) {
 
 }  // namespace
 
-IconDialog::IconDialog(TForm1& window, UserPrompts& prompts)
-    : QDialog(&window), m_window(window), m_prompts(prompts) {
+IconDialog::IconDialog(WindowParts& window, UserPrompts& prompts)
+    : QDialog(&window.mainWindow()), m_window(window), m_prompts(prompts) {
     setObjectName(QStringLiteral("Ticonf"));
     setWindowTitle(QStringLiteral("更换图标"));
 

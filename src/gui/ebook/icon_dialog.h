@@ -15,12 +15,12 @@ class QPushButton;
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 
 class IconDialog : public QDialog {
     Q_OBJECT
 public:
-    IconDialog(TForm1& window, UserPrompts& prompts);
+    IconDialog(WindowParts& window, UserPrompts& prompts);
 
     // Button3Click ("浏览"): the e-book whose icon is replaced.
     void chooseTarget();
@@ -39,7 +39,7 @@ private:
     // The folder for "gficon.ico": the open document's run directory.
     std::filesystem::path scratchFolder() const;
 
-    TForm1& m_window;
+    WindowParts& m_window;
     UserPrompts& m_prompts;
     QLineEdit* m_target = nullptr;  // Edit2
     QLineEdit* m_result = nullptr;  // Edit1

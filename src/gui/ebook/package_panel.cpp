@@ -15,8 +15,7 @@
 #include "package/executable_package.h"
 #include "package/session_payload.h"
 #include "settings/line_file.h"
-#include "tform1.h"
-#include "window_save_context.h"
+#include "window_parts.h"
 
 namespace tavlo {
 
@@ -33,8 +32,8 @@ QString qpath(const fs::path& p) {
 
 }  // namespace
 
-PackagePanel::PackagePanel(TForm1& window, UserPrompts& prompts)
-    : QFrame(&window),
+PackagePanel::PackagePanel(WindowParts& window, UserPrompts& prompts)
+    : QFrame(&window.mainWindow()),
       m_window(window),
       m_prompts(prompts),
       m_runningProgram(QApplication::applicationFilePath()) {
@@ -86,7 +85,7 @@ void PackagePanel::placeOverWindow() {
     adjustSize();
     const QSize size = sizeHint().expandedTo(QSize(420, 0));
     resize(size);
-    move((m_window.width() - size.width()) / 2, (m_window.height() - size.height()) / 3);
+    move((m_window.mainWindow().width() - size.width()) / 2, (m_window.mainWindow().height() - size.height()) / 3);
 }
 
 fs::path PackagePanel::sourceProgram(OpeningMode mode) const {
@@ -183,11 +182,11 @@ PackagePanel::Outcome PackagePanel::saveTdkCopy(const QString& path) {
     SaveRequest request;
     request.mode = SaveMode::SaveAs;
     request.target = fspath(path);
-    request.context = std::make_shared<WindowSaveContext>(WindowSaveContext::capture(m_window));
+    request.context = m_window.saveContext();
     const SaveResult result = m_window.saver().save(std::move(request));
     if (result.status == SaveStatus::Refused) return Outcome::Refused;
     if (result.status == SaveStatus::Failed) return Outcome::Failed;
-    m_window.setWindowTitle(doc->title() + QStringLiteral("-") + path);
+    m_window.mainWindow().setWindowTitle(doc->title() + QStringLiteral("-") + path);
     return Outcome::TdkCopySaved;
 }
 

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 
 class PackagePanel : public QFrame {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
         Failed,        // an error report was shown
     };
 
-    PackagePanel(TForm1& window, UserPrompts& prompts);
+    PackagePanel(WindowParts& window, UserPrompts& prompts);
 
     // N1Click: shows the panel with the document's opening mode checked.
     void showPanel();
@@ -50,7 +50,7 @@ private:
     Outcome saveTdkCopy(const QString& path);
     void placeOverWindow();
 
-    TForm1& m_window;
+    WindowParts& m_window;
     UserPrompts& m_prompts;
     QString m_runningProgram;
     QRadioButton* m_normal = nullptr;

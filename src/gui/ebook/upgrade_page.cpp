@@ -11,7 +11,7 @@
 
 #include "common/file_io.h"
 #include "common/gbk.h"
-#include "tform1.h"
+#include "window_parts.h"
 #include "upgrade/upgrade_save.h"
 
 namespace tavlo {
@@ -26,7 +26,7 @@ QString fromGbk(const std::string& s) {
 
 }  // namespace
 
-UpgradePage::UpgradePage(TForm1& window, UserPrompts& prompts, QWidget* parent)
+UpgradePage::UpgradePage(WindowParts& window, UserPrompts& prompts, QWidget* parent)
     : QWidget(parent), m_window(window), m_prompts(prompts) {
     setObjectName(QStringLiteral("upgradePage"));
     auto* layout = new QVBoxLayout(this);
@@ -129,8 +129,8 @@ QString UpgradePage::resultText() const {
     return m_result->text();
 }
 
-SettingsDialog::SettingsDialog(TForm1& window, UserPrompts& prompts)
-    : QDialog(&window), m_window(window), m_prompts(prompts) {
+SettingsDialog::SettingsDialog(WindowParts& window, UserPrompts& prompts)
+    : QDialog(&window.mainWindow()), m_window(window), m_prompts(prompts) {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("设置"));
     auto* layout = new QVBoxLayout(this);

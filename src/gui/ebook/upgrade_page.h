@@ -15,12 +15,12 @@ class QLineEdit;
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 
 class UpgradePage : public QWidget {
     Q_OBJECT
 public:
-    UpgradePage(TForm1& window, UserPrompts& prompts, QWidget* parent = nullptr);
+    UpgradePage(WindowParts& window, UserPrompts& prompts, QWidget* parent = nullptr);
 
     // ColorButton5Click: the dialog, then selectMain.
     void chooseMain();
@@ -36,7 +36,7 @@ public:
     const std::optional<UpgradeTarget>& target() const { return m_target; }
 
 private:
-    TForm1& m_window;
+    WindowParts& m_window;
     UserPrompts& m_prompts;
     QLineEdit* m_ownPassword = nullptr;
     QLineEdit* m_password = nullptr;
@@ -50,13 +50,13 @@ private:
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    SettingsDialog(TForm1& window, UserPrompts& prompts);
+    SettingsDialog(WindowParts& window, UserPrompts& prompts);
     UpgradePage* upgradePage() const { return m_upgrade; }
     // Button3Click.
     void applySettings();
 
 private:
-    TForm1& m_window;
+    WindowParts& m_window;
     UserPrompts& m_prompts;
     UpgradePage* m_upgrade = nullptr;
 };

@@ -19,7 +19,7 @@
 #include "common/gbk.h"
 #include "export/document_export.h"
 #include "properties_panel.h"
-#include "tform1.h"
+#include "window_parts.h"
 #include "document_signals.h"
 #include "tree_icons.h"
 
@@ -35,7 +35,7 @@ QString fromGbk(const std::string& s) { return QString::fromStdString(gbkToUtf8(
 
 }  // namespace
 
-CatalogueEditor::CatalogueEditor(TForm1& window, UserPrompts& prompts, QObject* parent)
+CatalogueEditor::CatalogueEditor(WindowParts& window, UserPrompts& prompts, QObject* parent)
     : QObject(parent), m_window(window), m_prompts(prompts) {
     m_startDrag = [this] {
         const int node = selected();
@@ -69,7 +69,7 @@ CatalogueEditor::CatalogueEditor(TForm1& window, UserPrompts& prompts, QObject* 
         m_renaming = false;
         m_window.catalogue()->setRenamingAllowed(false);
     });
-    connect(&m_window, &TForm1::documentOpened, this, [this] {
+    connect(&m_window.events(), &WindowEvents::documentOpened, this, [this] {
         refreshPathLabel();
         updateEditable();
     });
@@ -77,7 +77,7 @@ CatalogueEditor::CatalogueEditor(TForm1& window, UserPrompts& prompts, QObject* 
     connect(&signals, &DocumentSignals::documentStateChanged, this, &CatalogueEditor::updateEditable);
     connect(&signals, &DocumentSignals::entryNameChanged, this, [this] { refreshPathLabel(); });
     connect(&signals, &DocumentSignals::shapeChanged, this, [this] { refreshPathLabel(); });
-    connect(&m_window, &TForm1::pageShown, this, [this] { refreshPathLabel(); });
+    connect(&m_window.events(), &WindowEvents::pageShown, this, [this] { refreshPathLabel(); });
 }
 
 CatalogueEditor::~CatalogueEditor() = default;
@@ -117,7 +117,7 @@ void CatalogueEditor::buildWidgets() {
 
     m_menu = new QMenu(tree);
     m_menu->setObjectName(QStringLiteral("PopupMenu1"));
-    m_properties = new PropertiesPanel(m_window, &m_window);
+    m_properties = new PropertiesPanel(m_window, &m_window.mainWindow());
     connect(m_properties, &PropertiesPanel::notice, this,
             [this](const QString& text) { m_prompts.showNotice(kNotice, text); });
 }

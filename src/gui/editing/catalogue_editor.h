@@ -22,7 +22,7 @@
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 class PropertiesPanel;
 
 class CatalogueEditor : public QObject {
@@ -43,7 +43,7 @@ public:
         std::function<bool()> wordWrapOff;
     };
 
-    CatalogueEditor(TForm1& window, UserPrompts& prompts, QObject* parent = nullptr);
+    CatalogueEditor(WindowParts& window, UserPrompts& prompts, QObject* parent = nullptr);
     ~CatalogueEditor() override;
     void setPageHooks(PageHooks hooks) { m_hooks = std::move(hooks); }
 
@@ -102,7 +102,7 @@ private:
     void wireActions();
     void showContextMenu(const QPoint& globalPos);
 
-    TForm1& m_window;
+    WindowParts& m_window;
     UserPrompts& m_prompts;
     PageHooks m_hooks;
     QWidget* m_toolbar = nullptr;

@@ -11,18 +11,18 @@
 #include "page_editor.h"
 #include "rich_text_bridge.h"
 #include "text_document_conversion.h"
-#include "tform1.h"
+#include "window_parts.h"
 
 namespace tavlo {
 
-Editing installEditing(TForm1& window, UserPrompts& prompts, ShellService& shell) {
+Editing installEditing(WindowParts& window, UserPrompts& prompts, ShellService& shell) {
     // Text pages keep their formatting in RichEdit1.
     setRichTextLoader([](QTextEdit* edit, const QByteArray& rtf) {
         loadRtf(edit->document(), std::string_view(rtf.constData(), static_cast<size_t>(rtf.size())));
     });
     Editing editing;
-    editing.page = new PageEditor(window, prompts, shell, &window);
-    editing.catalogue = new CatalogueEditor(window, prompts, &window);
+    editing.page = new PageEditor(window, prompts, shell, &window.mainWindow());
+    editing.catalogue = new CatalogueEditor(window, prompts, &window.mainWindow());
     PageEditor* page = editing.page;
     CatalogueEditor::PageHooks hooks;
     hooks.editorText = [&window] { return window.richEdit()->toPlainText(); };
@@ -35,18 +35,18 @@ Editing installEditing(TForm1& window, UserPrompts& prompts, ShellService& shell
     hooks.leaveChangedPage = [page] { return page->leaveChangedPage(); };
     hooks.wordWrapOff = [&window] { return window.richEdit()->lineWrapMode() == QTextEdit::NoWrap; };
     editing.catalogue->setPageHooks(hooks);
-    TForm1::EditingHooks windowHooks;
+    WindowParts::EditingHooks windowHooks;
     windowHooks.leavePage = [page](int from, int to) { return page->leavePage(from, to); };
     window.setEditingHooks(windowHooks);
     // Saves and writers store the edited page first.
     window.controller().setPageFlusher([page] { page->commitPage(); });
 
-    editing.links = new LinkEditor(window, prompts, page->linkButton(), page->textMenu(), &window);
+    editing.links = new LinkEditor(window, prompts, page->linkButton(), page->textMenu(), &window.mainWindow());
     PageLinks* links = window.pageLinks();
     page->pageLinks = [links] { return links->linkList(); };
     editing.buttons =
         new PageButtons(window, prompts, shell, *editing.catalogue, makeLibreOfficeTool(), page->pageButtonBar(),
-                        page->confirmButton(), &window);
+                        page->confirmButton(), &window.mainWindow());
     PageButtons* buttons = editing.buttons;
     page->savePageAs = [buttons] { buttons->savePageAs(); };
     page->editOfficePage = [buttons] { return buttons->editOfficePage(); };

@@ -5,7 +5,7 @@
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 class CatalogueEditor;
 class PageEditor;
 class LinkEditor;
@@ -19,6 +19,6 @@ struct Editing {
 };
 
 // The editors are owned by the window.
-Editing installEditing(TForm1& window, UserPrompts& prompts, ShellService& shell);
+Editing installEditing(WindowParts& window, UserPrompts& prompts, ShellService& shell);
 
 }  // namespace tavlo

@@ -15,7 +15,7 @@
 #include "common/gbk.h"
 #include "richtext/link_list.h"
 #include "page_links.h"
-#include "tform1.h"
+#include "window_parts.h"
 
 namespace tavlo {
 
@@ -44,12 +44,12 @@ QTextCharFormat linkFormat(int kind, bool underline) {
 
 }  // namespace
 
-LinkEditor::LinkEditor(TForm1& window, UserPrompts& prompts, QToolButton* linkButton, QMenu* textMenu,
+LinkEditor::LinkEditor(WindowParts& window, UserPrompts& prompts, QToolButton* linkButton, QMenu* textMenu,
                        QObject* parent)
     : QObject(parent), m_window(window), m_prompts(prompts) {
     buildPanel();
-    connect(&m_window, &TForm1::pageShown, this, &LinkEditor::hideEditor);
-    connect(&m_window, &TForm1::documentOpened, this, &LinkEditor::hideEditor);
+    connect(&m_window.events(), &WindowEvents::pageShown, this, &LinkEditor::hideEditor);
+    connect(&m_window.events(), &WindowEvents::documentOpened, this, &LinkEditor::hideEditor);
 
     // The link button of the formatting bar and "超链接(&K)".
     if (QToolButton* button = linkButton) {
@@ -87,7 +87,7 @@ bool LinkEditor::editable() const {
 }
 
 void LinkEditor::buildPanel() {
-    m_panel = new QDialog(&m_window);
+    m_panel = new QDialog(&m_window.mainWindow());
     m_panel->setObjectName(QStringLiteral("linkPanel"));
     m_panel->setWindowTitle(QStringLiteral("超链接设置"));
     m_panel->setModal(true);

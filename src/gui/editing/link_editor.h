@@ -16,7 +16,7 @@ class QTextEdit;
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 class PageLinks;
 
 class LinkEditor : public QObject {
@@ -24,7 +24,7 @@ class LinkEditor : public QObject {
 public:
     // linkButton and textMenu: the formatting bar's link button and the
     // text's context menu, which get the link commands.
-    LinkEditor(TForm1& window, UserPrompts& prompts, QToolButton* linkButton, QMenu* textMenu,
+    LinkEditor(WindowParts& window, UserPrompts& prompts, QToolButton* linkButton, QMenu* textMenu,
                QObject* parent = nullptr);
 
     // The page's link list and link following live in the window
@@ -51,7 +51,7 @@ private:
     QTextEdit* edit() const;
     PageLinks& links() const;
 
-    TForm1& m_window;
+    WindowParts& m_window;
     UserPrompts& m_prompts;
     QDialog* m_panel = nullptr;
     QLineEdit* m_target = nullptr;

@@ -17,7 +17,7 @@
 #include "office_tool.h"
 #include "package/shipped_data.h"
 #include "text_document_conversion.h"
-#include "tform1.h"
+#include "window_parts.h"
 
 namespace tavlo {
 
@@ -106,7 +106,7 @@ const SaveAsKind kSaveAsKinds[] = {
 
 }  // namespace
 
-PageButtons::PageButtons(TForm1& window, UserPrompts& prompts, ShellService& shell,
+PageButtons::PageButtons(WindowParts& window, UserPrompts& prompts, ShellService& shell,
                          CatalogueEditor& catalogue, std::unique_ptr<OfficeTool> office, QWidget* bar,
                          QPushButton* confirm, QObject* parent)
     : QObject(parent),
@@ -167,7 +167,7 @@ PageButtons::PageButtons(TForm1& window, UserPrompts& prompts, ShellService& she
             const int kind = currentKind();
             if (kind == 2 || kind == 3) takeBackOfficePage();
         });
-    connect(&m_window, &TForm1::pageShown, this, [this](int index) {
+    connect(&m_window.events(), &WindowEvents::pageShown, this, [this](int index) {
         if (index != m_officeEntry) m_officeFile.clear();
         const int kind = currentKind();
         if ((kind == 2 || kind == 3) && !m_officeFile.isEmpty())
@@ -421,7 +421,7 @@ int PageButtons::allWordToWeb() {
         return 0;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_window.setEnabled(false);
+    m_window.mainWindow().setEnabled(false);
     int converted = 0;
     for (int i = 0; i < doc->entryCount(); ++i) {
         if (doc->session().catalogue().entry(static_cast<size_t>(i)).pageKind != 2) continue;
@@ -429,7 +429,7 @@ int PageButtons::allWordToWeb() {
         if (!docFile.isEmpty() && convertToWeb(i, docFile)) ++converted;
         QFile::remove(docFile);
     }
-    m_window.setEnabled(true);
+    m_window.mainWindow().setEnabled(true);
     QApplication::restoreOverrideCursor();
     showAgain(m_window.currentEntry());
     return converted;

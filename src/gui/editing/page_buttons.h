@@ -15,7 +15,7 @@
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 class CatalogueEditor;
 class OfficeTool;
 
@@ -24,7 +24,7 @@ class PageButtons : public QObject {
 public:
     // bar: the page button bar the buttons go into; confirm: its
     // "确认修改" button, enabled while an Office page is out for editing.
-    PageButtons(TForm1& window, UserPrompts& prompts, ShellService& shell, CatalogueEditor& catalogue,
+    PageButtons(WindowParts& window, UserPrompts& prompts, ShellService& shell, CatalogueEditor& catalogue,
                 std::unique_ptr<OfficeTool> office, QWidget* bar, QPushButton* confirm, QObject* parent = nullptr);
     ~PageButtons() override;
     void setOfficeTool(std::unique_ptr<OfficeTool> office);
@@ -67,7 +67,7 @@ private:
     std::string searchTextOf(const QString& docFile);
     void showAgain(int index);
 
-    TForm1& m_window;
+    WindowParts& m_window;
     UserPrompts& m_prompts;
     ShellService& m_shell;
     CatalogueEditor& m_catalogue;

@@ -22,7 +22,7 @@
 #include "richtext/text_tidy.h"
 #include "settings/settings_record.h"
 #include "text_document_conversion.h"
-#include "tform1.h"
+#include "window_parts.h"
 
 namespace tavlo {
 
@@ -43,18 +43,18 @@ QToolButton* toolButton(QWidget* parent, const QString& text, const QString& hin
 
 }  // namespace
 
-PageEditor::PageEditor(TForm1& window, UserPrompts& prompts, ShellService& shell, QObject* parent)
+PageEditor::PageEditor(WindowParts& window, UserPrompts& prompts, ShellService& shell, QObject* parent)
     : QObject(parent), m_window(window), m_prompts(prompts), m_shell(shell) {
     startEditor = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
     };
     chooseFont = [this](const QFont& initial) -> std::optional<QFont> {
         bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, initial, &m_window, QStringLiteral("字体"));
+        const QFont f = QFontDialog::getFont(&ok, initial, &m_window.mainWindow(), QStringLiteral("字体"));
         return ok ? std::optional<QFont>(f) : std::nullopt;
     };
     chooseColour = [this](const QColor& initial) -> std::optional<QColor> {
-        const QColor c = QColorDialog::getColor(initial, &m_window, QStringLiteral("字体颜色"));
+        const QColor c = QColorDialog::getColor(initial, &m_window.mainWindow(), QStringLiteral("字体颜色"));
         return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
     };
     buildFormattingBar();
@@ -73,9 +73,9 @@ PageEditor::PageEditor(TForm1& window, UserPrompts& prompts, ShellService& shell
 
     QTextEdit* edit = m_window.richEdit();
     connect(edit, &QTextEdit::currentCharFormatChanged, this, [this] { updateFormattingState(); });
-    connect(&m_window, &TForm1::pageShown, this, &PageEditor::onPageShown);
-    connect(&m_window, &TForm1::documentOpened, this, [this] { onPageShown(m_window.currentEntry()); });
-    m_window.installEventFilter(this);
+    connect(&m_window.events(), &WindowEvents::pageShown, this, &PageEditor::onPageShown);
+    connect(&m_window.events(), &WindowEvents::documentOpened, this, [this] { onPageShown(m_window.currentEntry()); });
+    m_window.mainWindow().installEventFilter(this);
 
     ActionRegistry& reg = m_window.actions();
     auto wire = [&](ActionId id, auto slot) {
@@ -496,7 +496,7 @@ void PageEditor::setWordWrap(bool on) {
 TForm3* PageEditor::paragraphDialog() {
     if (!richEditable()) return nullptr;
     if (!m_form3) {
-        m_form3 = new TForm3(&m_window);
+        m_form3 = new TForm3(&m_window.mainWindow());
         connect(m_form3, &TForm3::applyRequested, this, &PageEditor::applyParagraphValues);
         connect(m_form3, &TForm3::defaultRequested, this, [this](const ParagraphValues& v) {
             SettingsRecord& s = m_window.settings();
@@ -583,7 +583,7 @@ void PageEditor::blankEditor() {
 }
 
 bool PageEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &m_window && event->type() == QEvent::WindowActivate) checkOutsideEdit();
+    if (watched == &m_window.mainWindow() && event->type() == QEvent::WindowActivate) checkOutsideEdit();
     return false;
 }
 

@@ -26,13 +26,13 @@
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 class TForm3;
 
 class PageEditor : public QObject {
     Q_OBJECT
 public:
-    PageEditor(TForm1& window, UserPrompts& prompts, ShellService& shell, QObject* parent = nullptr);
+    PageEditor(WindowParts& window, UserPrompts& prompts, ShellService& shell, QObject* parent = nullptr);
 
     // The font and colour dialogs; replaceable so tests need no modal loop.
     std::function<std::optional<QFont>(const QFont& initial)> chooseFont;
@@ -119,7 +119,7 @@ private:
     bool designChanged() const;
     void leaveHtmlEditing();
 
-    TForm1& m_window;
+    WindowParts& m_window;
     UserPrompts& m_prompts;
     ShellService& m_shell;
     QWidget* m_formattingBar = nullptr;

@@ -17,7 +17,7 @@
 #include "page_editor.h"
 #include "page_store.h"
 #include "settings/line_file.h"
-#include "tform1.h"
+#include "window_parts.h"
 
 namespace tavlo {
 

@@ -8,12 +8,12 @@
 
 #include "common/file_io.h"
 #include "settings/settings_record.h"
-#include "tform1.h"
+#include "window_parts.h"
 #include "tree_icons.h"
 
 namespace tavlo {
 
-PropertiesPanel::PropertiesPanel(TForm1& window, QWidget* parent) : QFrame(parent), m_window(window) {
+PropertiesPanel::PropertiesPanel(WindowParts& window, QWidget* parent) : QFrame(parent), m_window(window) {
     setObjectName(QStringLiteral("Panel9"));
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
@@ -77,9 +77,9 @@ PropertiesPanel::PropertiesPanel(TForm1& window, QWidget* parent) : QFrame(paren
 }
 
 void PropertiesPanel::setEnabledAround(bool enabled) {
-    if (QWidget* central = m_window.centralWidget()) central->setEnabled(enabled);
-    m_window.menuBar()->setEnabled(enabled);
-    for (QToolBar* bar : m_window.findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) bar->setEnabled(enabled);
+    if (QWidget* central = m_window.mainWindow().centralWidget()) central->setEnabled(enabled);
+    m_window.mainWindow().menuBar()->setEnabled(enabled);
+    for (QToolBar* bar : m_window.mainWindow().findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) bar->setEnabled(enabled);
 }
 
 void PropertiesPanel::open() {
@@ -96,7 +96,7 @@ void PropertiesPanel::open() {
     m_iconField->setText(QString::number(e.iconIndex >= 3 && e.iconIndex <= 12 ? e.iconIndex - 2 : 0));
     adjustSize();
     const QSize s = sizeHint();
-    setGeometry((m_window.width() - s.width()) / 2, (m_window.height() - s.height()) / 3, s.width(), s.height());
+    setGeometry((m_window.mainWindow().width() - s.width()) / 2, (m_window.mainWindow().height() - s.height()) / 3, s.width(), s.height());
     setEnabledAround(false);
     show();
     raise();

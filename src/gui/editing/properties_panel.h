@@ -10,12 +10,12 @@
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 
 class PropertiesPanel : public QFrame {
     Q_OBJECT
 public:
-    PropertiesPanel(TForm1& window, QWidget* parent);
+    PropertiesPanel(WindowParts& window, QWidget* parent);
 
     // Shows the panel for the current entry and disables the rest of the window.
     void open();
@@ -39,7 +39,7 @@ Q_SIGNALS:
 private:
     void setEnabledAround(bool enabled);
 
-    TForm1& m_window;
+    WindowParts& m_window;
     QCheckBox* m_newWindow;
     QCheckBox* m_music;
     QLineEdit* m_musicFile;

@@ -75,6 +75,10 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     // The model first: it has followed a change before anyone reacts to it.
     m_catalogue = new CatalogueModel(m_controller, this);
     m_signals = new DocumentSignals(m_controller, this);
+    m_events = new WindowEvents(this);
+    connect(this, &TForm1::documentOpened, m_events, &WindowEvents::documentOpened);
+    connect(this, &TForm1::leavingDocument, m_events, &WindowEvents::leavingDocument);
+    connect(this, &TForm1::pageShown, m_events, &WindowEvents::pageShown);
     m_saveRunner = std::make_unique<SaveRunner>(m_controller, *this, *m_services.prompts, *m_messages);
     connect(m_signals, &DocumentSignals::currentChanged, this, &TForm1::currentEntryChanged);
     connect(m_signals, &DocumentSignals::documentStateChanged, this, &TForm1::documentStateChanged);
@@ -521,6 +525,10 @@ void TForm1::selectEntry(int index) {
     m_history.push(index);
 }
 
+std::shared_ptr<const SaveContext> TForm1::saveContext() const {
+    return std::make_shared<WindowSaveContext>(WindowSaveContext::capture(*this));
+}
+
 void TForm1::showEntryAgain(int index) {
     if (!m_document || index < 0 || index >= m_document->entryCount()) return;
     showEntry(index);
@@ -658,7 +666,7 @@ bool TForm1::writeDocument(const QString& path, SaveMode mode, bool backup) {
     if (!path.isEmpty()) request.target = fspath(path);
     request.backup = backup;
     // Taken here: the writer runs off the GUI thread and must not ask widgets.
-    request.context = std::make_shared<WindowSaveContext>(WindowSaveContext::capture(*this));
+    request.context = saveContext();
     m_progress->setText(QStringLiteral("正在保存 ") + QFileInfo(path.isEmpty() ? m_document->path() : path).fileName() +
                         QStringLiteral("..."));
     const SaveResult result = m_saveRunner->save(std::move(request));

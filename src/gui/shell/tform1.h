@@ -28,6 +28,7 @@
 #include "document_signals.h"
 #include "open_document.h"
 #include "save_runner.h"
+#include "window_parts.h"
 #include "page_history.h"
 #include "page_view.h"
 #include "page_views.h"
@@ -44,7 +45,7 @@ namespace tavlo {
 class MusicPlayer;
 class PageLinks;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public WindowParts {
     Q_OBJECT
 public:
     struct Services {
@@ -70,55 +71,53 @@ public:
     void selectEntry(int index);
     void newDocument();
     // Shows the entry's page anew (after its page was replaced).
-    void showEntryAgain(int index);
+    void showEntryAgain(int index) override;
     bool save();
     bool saveAs();
 
     // State for tests and for the floating window.
-    PendingMessages& messages() { return *m_messages; }
-    ActionRegistry& actions() { return *m_actions; }
-    DocumentController& controller() { return m_controller; }
-    DocumentSignals& documentSignals() { return *m_signals; }
-    SaveRunner& saver() { return *m_saveRunner; }
-    OpenDocument* document() const { return m_document.get(); }
-    int currentEntry() const { return m_controller.currentEntry() ? static_cast<int>(*m_controller.currentEntry()) : -1; }
-    QTextEdit* richEdit() const { return m_richEdit; }
-    BrowserPane* browser() const { return m_browser; }
-    QWidget* currentPageWidget() const { return m_pageStack->currentWidget(); }
-    QTreeView* tree() const { return m_tree; }
+    PendingMessages& messages() override { return *m_messages; }
+    ActionRegistry& actions() override { return *m_actions; }
+    DocumentController& controller() override { return m_controller; }
+    DocumentSignals& documentSignals() override { return *m_signals; }
+    SaveRunner& saver() override { return *m_saveRunner; }
+    std::shared_ptr<const SaveContext> saveContext() const override;
+    QMainWindow& mainWindow() override { return *this; }
+    WindowEvents& events() override { return *m_events; }
+    OpenDocument* document() const override { return m_document.get(); }
+    int currentEntry() const override { return m_controller.currentEntry() ? static_cast<int>(*m_controller.currentEntry()) : -1; }
+    QTextEdit* richEdit() const override { return m_richEdit; }
+    BrowserPane* browser() const override { return m_browser; }
+    QWidget* currentPageWidget() const override { return m_pageStack->currentWidget(); }
+    QTreeView* tree() const override { return m_tree; }
     // The side tabs (catalogue, search, bookmarks, index), the splitter
     // between them and the page, and the main toolbar.
-    QTabWidget* sideTabs() const { return m_sideTabs; }
+    QTabWidget* sideTabs() const override { return m_sideTabs; }
     QSplitter* mainSplitter() const { return m_splitter; }
-    QToolBar* mainToolBar() const { return m_toolBar; }
-    CatalogueModel* catalogue() const { return m_catalogue; }
+    QToolBar* mainToolBar() const override { return m_toolBar; }
+    CatalogueModel* catalogue() const override { return m_catalogue; }
     QWidget* passwordPanel() const { return m_passwordPanel; }
     bool isLoading() const { return m_loading; }
     bool isSaving() const { return m_controller.saving(); }
     // True while a page loads and catalogue clicks are held back.
     bool clicksBlocked() const { return m_clickRelease.isActive(); }
-    const Workspace& workspace() const { return m_workspace; }
+    const Workspace& workspace() const override { return m_workspace; }
     QString locationText() const { return m_location->text(); }
     RecentFiles& recentFiles() { return m_recent; }
-    SettingsRecord& settings() { return m_settings; }
+    SettingsRecord& settings() override { return m_settings; }
 
-    // Hooks of the editing part; empty functions do nothing.
-    struct EditingHooks {
-        // Before another entry is shown: false keeps the current page.
-        std::function<bool(int from, int to)> leavePage;
-    };
-    void setEditingHooks(EditingHooks hooks) { m_editingHooks = std::move(hooks); }
+    void setEditingHooks(EditingHooks hooks) override { m_editingHooks = std::move(hooks); }
     // Steps of opening that change the loaded document before it is shown
     // (entries of upgrade files, the reader's bookmarks); not undoable.
     void setOpeningSteps(std::function<void(DocumentSession&)> steps) { m_openingSteps = std::move(steps); }
     // The open document, created empty (untitled, with its run directory)
     // when the editor starts without one.
-    OpenDocument* ensureDocument();
-    const PlatformPaths& paths() const { return m_paths; }
-    PageHistory& history() { return m_history; }
+    OpenDocument* ensureDocument() override;
+    const PlatformPaths& paths() const override { return m_paths; }
+    PageHistory& history() override { return m_history; }
     // The text page's links: their list, the hand pointer and following them.
-    PageLinks* pageLinks() const { return m_pageLinks; }
-    QLabel* locationLabel() const { return m_location; }
+    PageLinks* pageLinks() const override { return m_pageLinks; }
+    QLabel* locationLabel() const override { return m_location; }
     // The entry's music and the start-up music.
     MusicPlayer* music() const { return m_music; }
 
@@ -179,6 +178,7 @@ private:
     // signals are the only direct observers and go before the controller.
     DocumentController m_controller;
     DocumentSignals* m_signals = nullptr;
+    WindowEvents* m_events = nullptr;
     std::unique_ptr<SaveRunner> m_saveRunner;
     ExtractedFiles m_extracted;
     std::unique_ptr<OpenDocument> m_document;
