@@ -5,6 +5,7 @@
 #include "command_registry.h"
 #include "common/file_io.h"
 #include "edit_session.h"
+#include "entry_index.h"
 #include "import/batch_import.h"
 
 namespace {
@@ -55,9 +56,7 @@ void setupAdd(CLI::App& app) {
             tavlo::Catalogue& cat = session.catalogue();
             std::optional<size_t> selected;
             if (args->at >= 0) {
-                if (static_cast<unsigned long long>(args->at) >= cat.size())
-                    throw tdk::CommandFailed("no entry " + std::to_string(args->at));
-                selected = static_cast<size_t>(args->at);
+                selected = tdk::checkedIndex(args->at, cat.size());
             } else if (!cat.empty()) {
                 size_t last = 0;
                 for (size_t i = 0; i < cat.size(); ++i)

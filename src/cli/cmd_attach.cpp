@@ -4,15 +4,9 @@
 #include "common/error.h"
 #include "common/file_io.h"
 #include "edit_session.h"
+#include "entry_index.h"
 
 namespace {
-
-size_t entryIndex(const tavlo::DocumentSession& session, long long index) {
-    if (index < 0 || static_cast<unsigned long long>(index) >= session.entryCount())
-        throw tdk::CommandFailed("no entry " + std::to_string(index) + " (the document has " +
-                                 std::to_string(session.entryCount()) + " entries)");
-    return static_cast<size_t>(index);
-}
 
 namespace fs = std::filesystem;
 
@@ -37,7 +31,7 @@ void setupAttach(CLI::App& app) {
         }
         tdk::runEdit(args->edit, [&](tavlo::DocumentSession& session) {
             if (session.entryCount() == 0) throw tdk::CommandFailed("请先添加目录再导入附件!");
-            const size_t index = entryIndex(session, args->index);
+            const size_t index = tdk::checkedIndex(args->index, session.entryCount());
             tavlo::EntryAttachments list = tavlo::loadEntryAttachments(session, index);
             const auto result = list.import(files, tavlo::defaultRandom());
             // A file the program would skip refuses the whole command, so

@@ -1,6 +1,7 @@
 // tdk attachment: one attachment of an entry, decoded.
 #include "command_registry.h"
 #include "common/file_io.h"
+#include "entry_index.h"
 #include "open_document.h"
 
 namespace {
@@ -20,7 +21,7 @@ void setupAttachment(CLI::App& app) {
     cmd->add_option("-o,--output", args->out, "output file");
     cmd->callback([args] {
         const tavlo::Document doc = tdk::openFromArgs(args->doc);
-        const size_t index = tdk::checkedIndex(doc, args->index);
+        const size_t index = tdk::checkedIndex(args->index, doc.entryCount());
         const tavlo::ItemReader reader(doc);
         const auto count = reader.attachments(index).size();
         if (args->n < 0 || static_cast<unsigned long long>(args->n) >= count)

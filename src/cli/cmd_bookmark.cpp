@@ -6,23 +6,17 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "edit_session.h"
+#include "entry_index.h"
 #include "store/document_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-size_t entryIndex(size_t count, long long index) {
-    if (index < 0 || static_cast<unsigned long long>(index) >= count)
-        throw tdk::CommandFailed("no entry " + std::to_string(index) + " (the document has " +
-                                 std::to_string(count) + " entries)");
-    return static_cast<size_t>(index);
-}
-
 void bookmarkInExecutable(const fs::path& program, tavlo::OpenOptions options, long long index, bool on) {
     tavlo::Document doc = tavlo::openDocument(program, options);
     tavlo::Catalogue catalogue(std::move(doc.catalogue), std::move(doc.entries));
-    const size_t entry = entryIndex(catalogue.size(), index);
+    const size_t entry = tdk::checkedIndex(index, catalogue.size());
     const fs::path side = tavlo::bookmarkSideFilePath(program);
     tavlo::applyBookmarks(catalogue, tavlo::readBookmarkSideFile(side));
     const bool changed = catalogue.setBookmarked(entry, on);
@@ -61,7 +55,7 @@ void setupBookmark(CLI::App& app) {
 
         if (!args->edit.saveAs.empty()) {
             tdk::runEdit(args->edit, [&](tavlo::DocumentSession& session) {
-                session.catalogue().setBookmarked(entryIndex(session.entryCount(), args->index), on);
+                session.catalogue().setBookmarked(tdk::checkedIndex(args->index, session.entryCount()), on);
                 session.markChanged();
             });
             return;
@@ -70,7 +64,8 @@ void setupBookmark(CLI::App& app) {
         // may do without the modify password.
         tdk::TempRunDirectory run;
         tavlo::DocumentSession session = tavlo::DocumentSession::open(path, run.scratch(), options);
-        if (!session.catalogue().setBookmarked(entryIndex(session.entryCount(), args->index), on)) return;
+        if (!session.catalogue().setBookmarked(tdk::checkedIndex(args->index, session.entryCount()), on))
+            return;
         try {
             session.Savefile3();
         } catch (const tavlo::SaveRefused& e) {

@@ -1,5 +1,6 @@
 // tdk cat: the decoded bytes of one item of an entry.
 #include "command_registry.h"
+#include "entry_index.h"
 #include "open_document.h"
 #include "richtext/page_text.h"
 
@@ -21,7 +22,7 @@ void setupCat(CLI::App& app) {
     cmd->add_flag("--text", args->text, "a rich-text page as plain text (UTF-8)");
     cmd->callback([args] {
         const tavlo::Document doc = tdk::openFromArgs(args->doc);
-        const size_t index = tdk::checkedIndex(doc, args->index);
+        const size_t index = tdk::checkedIndex(args->index, doc.entryCount());
         const tavlo::ItemReader reader(doc);
         if (args->text) {
             const tavlo::CatalogueEntry& entry = doc.entries[index];

@@ -4,6 +4,7 @@
 #include "command_registry.h"
 #include "common/file_io.h"
 #include "edit_session.h"
+#include "entry_index.h"
 #include "export/document_export.h"
 #include "workspace/platform_paths.h"
 
@@ -25,9 +26,7 @@ void setupCopy(CLI::App& app) {
         tdk::runEdit(
             *edit,
             [&](tavlo::DocumentSession& session) {
-                if (*index < 0 || static_cast<unsigned long long>(*index) >= session.catalogue().size())
-                    throw tdk::CommandFailed("no entry " + std::to_string(*index));
-                tavlo::copySubtree(session, static_cast<size_t>(*index), buffer);
+                tavlo::copySubtree(session, tdk::checkedIndex(*index, session.catalogue().size()), buffer);
             },
             options);
         std::cout << tavlo::pathToUtf8(buffer) << '\n';

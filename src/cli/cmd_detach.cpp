@@ -2,15 +2,9 @@
 #include "attachments/session_attachments.h"
 #include "command_registry.h"
 #include "edit_session.h"
+#include "entry_index.h"
 
 namespace {
-
-size_t entryIndex(const tavlo::DocumentSession& session, long long index) {
-    if (index < 0 || static_cast<unsigned long long>(index) >= session.entryCount())
-        throw tdk::CommandFailed("no entry " + std::to_string(index) + " (the document has " +
-                                 std::to_string(session.entryCount()) + " entries)");
-    return static_cast<size_t>(index);
-}
 
 void setupDetach(CLI::App& app) {
     struct Args {
@@ -25,7 +19,7 @@ void setupDetach(CLI::App& app) {
     cmd->add_option("N", args->n, "attachment number (from 0), as `tdk attachment` numbers them")->required();
     cmd->callback([args] {
         tdk::runEdit(args->edit, [&](tavlo::DocumentSession& session) {
-            const size_t index = entryIndex(session, args->index);
+            const size_t index = tdk::checkedIndex(args->index, session.entryCount());
             tavlo::EntryAttachments list = tavlo::loadEntryAttachments(session, index);
             if (args->n < 0 || static_cast<unsigned long long>(args->n) >= list.size())
                 throw tdk::CommandFailed("请先选中要删除的附件\nentry " + std::to_string(index) + " has " +

@@ -3,6 +3,7 @@
 
 #include "command_registry.h"
 #include "common/file_io.h"
+#include "entry_index.h"
 #include "open_document.h"
 
 namespace {
@@ -20,7 +21,7 @@ void setupExtract(CLI::App& app) {
     cmd->add_option("DIR", args->dir, "target folder")->required();
     cmd->callback([args] {
         const tavlo::Document doc = tdk::openFromArgs(args->doc);
-        const size_t index = tdk::checkedIndex(doc, args->index);
+        const size_t index = tdk::checkedIndex(args->index, doc.entryCount());
         const tavlo::ItemReader reader(doc);
         const auto main = tavlo::extractPage(reader, index, tavlo::pathFromUtf8(args->dir));
         std::cout << tavlo::pathToUtf8(main) << '\n';

@@ -3,6 +3,7 @@
 #include "command_registry.h"
 #include "common/file_io.h"
 #include "edit_session.h"
+#include "entry_index.h"
 
 namespace {
 
@@ -17,12 +18,10 @@ void setupMusic(CLI::App& app) {
     cmd->add_option("FILE", *file, "the music or video file")->required();
     cmd->callback([edit, index, file] {
         tdk::runEdit(*edit, [&](tavlo::DocumentSession& s) {
-            if (*index < 0 || static_cast<unsigned long long>(*index) >= s.entryCount())
-                throw tdk::CommandFailed("no entry " + std::to_string(*index) + " (the document has " +
-                                         std::to_string(s.entryCount()) + " entries)");
+            const size_t entry = tdk::checkedIndex(*index, s.entryCount());
             const auto path = tavlo::pathFromUtf8(*file);
             if (!std::filesystem::is_regular_file(path)) throw tdk::CommandFailed("no such file: " + *file);
-            s.setMusic(static_cast<size_t>(*index), path);
+            s.setMusic(entry, path);
         });
     });
 }

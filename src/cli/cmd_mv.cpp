@@ -1,6 +1,7 @@
 // tdk mv: move an entry with its sub-entries (Treemove).
 #include "command_registry.h"
 #include "edit_session.h"
+#include "entry_index.h"
 
 namespace {
 
@@ -21,11 +22,8 @@ void setupMv(CLI::App& app) {
     cmd->callback([args] {
         tdk::runEdit(args->edit, [&](tavlo::DocumentSession& session) {
             tavlo::Catalogue& cat = session.catalogue();
-            for (long long i : {args->index, args->target})
-                if (i < 0 || static_cast<unsigned long long>(i) >= cat.size())
-                    throw tdk::CommandFailed("no entry " + std::to_string(i));
-            const auto node = static_cast<size_t>(args->index);
-            const auto target = static_cast<size_t>(args->target);
+            const size_t node = tdk::checkedIndex(args->index, cat.size());
+            const size_t target = tdk::checkedIndex(args->target, cat.size());
             if (node == target) return;  // onto itself: nothing to do
             if (target > node && target <= cat.getnextnodepos(node))
                 throw tdk::CommandFailed("cannot move an entry into its own sub-entries");

@@ -3,6 +3,7 @@
 
 #include "command_registry.h"
 #include "edit_session.h"
+#include "entry_index.h"
 #include "export/document_export.h"
 #include "import/merge_document.h"
 #include "workspace/platform_paths.h"
@@ -21,11 +22,7 @@ void setupPaste(CLI::App& app) {
         size_t pasted = 0;
         tdk::runEdit(*edit, [&](tavlo::DocumentSession& session) {
             std::optional<size_t> before;
-            if (!session.catalogue().empty()) {
-                if (*index < 0 || static_cast<unsigned long long>(*index) >= session.catalogue().size())
-                    throw tdk::CommandFailed("no entry " + std::to_string(*index));
-                before = static_cast<size_t>(*index);
-            }
+            if (!session.catalogue().empty()) before = tdk::checkedIndex(*index, session.catalogue().size());
             try {
                 pasted = tavlo::pasteSubtree(session, before, buffer);
             } catch (const tavlo::CatalogueLimitError& e) {

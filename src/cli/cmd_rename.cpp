@@ -2,6 +2,7 @@
 #include "command_registry.h"
 #include "common/gbk.h"
 #include "edit_session.h"
+#include "entry_index.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ void setupRename(CLI::App& app) {
     cmd->callback([args] {
         tdk::runEdit(args->edit, [&](tavlo::DocumentSession& session) {
             tavlo::Catalogue& cat = session.catalogue();
-            if (args->index < 0 || static_cast<unsigned long long>(args->index) >= cat.size())
-                throw tdk::CommandFailed("no entry " + std::to_string(args->index));
-            cat.rename(static_cast<size_t>(args->index), tavlo::utf8ToGbk(args->name));
+            cat.rename(tdk::checkedIndex(args->index, cat.size()), tavlo::utf8ToGbk(args->name));
             session.markChanged();
         });
     });

@@ -1,6 +1,7 @@
 // tdk rm: delete an entry with its sub-entries.
 #include "command_registry.h"
 #include "edit_session.h"
+#include "entry_index.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ void setupRm(CLI::App& app) {
     cmd->callback([edit, index] {
         tdk::runEdit(*edit, [&](tavlo::DocumentSession& session) {
             tavlo::Catalogue& cat = session.catalogue();
-            if (*index < 0 || static_cast<unsigned long long>(*index) >= cat.size())
-                throw tdk::CommandFailed("no entry " + std::to_string(*index));
-            const auto i = static_cast<size_t>(*index);
+            const size_t i = tdk::checkedIndex(*index, cat.size());
             const int depth = cat.tree().depth(i);
             cat.deleteml(i);
             session.setCurrentEntry(cat.currentAfterDelete(i, depth).value_or(0));

@@ -2,6 +2,7 @@
 #include "command_registry.h"
 #include "common/file_io.h"
 #include "edit_session.h"
+#include "entry_index.h"
 #include "export/document_export.h"
 
 namespace {
@@ -23,10 +24,8 @@ void setupSaveSubtree(CLI::App& app) {
         tdk::runEdit(
             args->edit,
             [&](tavlo::DocumentSession& session) {
-                if (args->index < 0 ||
-                    static_cast<unsigned long long>(args->index) >= session.catalogue().size())
-                    throw tdk::CommandFailed("no entry " + std::to_string(args->index));
-                tavlo::saveSubtree(session, static_cast<size_t>(args->index), tavlo::pathFromUtf8(args->out));
+                const size_t index = tdk::checkedIndex(args->index, session.catalogue().size());
+                tavlo::saveSubtree(session, index, tavlo::pathFromUtf8(args->out));
             },
             options);
     });

@@ -1,6 +1,7 @@
 // tdk sort: sort an entry and its siblings by name ("升序" / "降序").
 #include "command_registry.h"
 #include "edit_session.h"
+#include "entry_index.h"
 
 namespace {
 
@@ -18,11 +19,10 @@ void setupSort(CLI::App& app) {
     cmd->callback([args] {
         tdk::runEdit(args->edit, [&](tavlo::DocumentSession& session) {
             tavlo::Catalogue& cat = session.catalogue();
-            if (args->index < 0 || static_cast<unsigned long long>(args->index) >= cat.size())
-                throw tdk::CommandFailed("no entry " + std::to_string(args->index));
+            const size_t index = tdk::checkedIndex(args->index, cat.size());
             const auto order =
                 args->order == "asc" ? tavlo::SortOrder::Ascending : tavlo::SortOrder::Descending;
-            if (!cat.sortSiblings(static_cast<size_t>(args->index), order).empty()) session.markChanged();
+            if (!cat.sortSiblings(index, order).empty()) session.markChanged();
         });
     });
 }

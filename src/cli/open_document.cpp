@@ -26,13 +26,6 @@ tavlo::Document openFromArgs(const DocumentArgs& args) {
     return tavlo::openDocument(path, options);
 }
 
-size_t checkedIndex(const tavlo::Document& doc, long long index) {
-    if (index < 0 || static_cast<unsigned long long>(index) >= doc.entryCount())
-        throw CommandFailed("no entry " + std::to_string(index) + " (the document has " +
-                            std::to_string(doc.entryCount()) + " entries)");
-    return static_cast<size_t>(index);
-}
-
 void writeStdout(tavlo::ByteView bytes) {
     std::fflush(stdout);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())

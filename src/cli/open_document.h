@@ -26,9 +26,6 @@ void addDocumentOptions(CLI::App* command, DocumentArgs& args);
 // password throws TavloError with the code of "输入密码错误!!!".
 tavlo::Document openFromArgs(const DocumentArgs& args);
 
-// An entry index argument checked against the document.
-size_t checkedIndex(const tavlo::Document& doc, long long index);
-
 // Writes bytes to standard output unchanged.
 void writeStdout(tavlo::ByteView bytes);
 

@@ -23,4 +23,8 @@ inline constexpr int64_t kMaxDecodedPixels = 64LL * 1024 * 1024;
 // (the image is then empty).
 bool decodeJpeg(ByteView jpeg, RgbImage& image);
 
+// The size a JPEG's header gives, without decoding its pixels. False when the
+// header cannot be read.
+bool readJpegSize(ByteView jpeg, int& width, int& height);
+
 }  // namespace tavlo

@@ -2,12 +2,9 @@
 // Qt layer decodes pixels.
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstddef>
-#include <cstdio>
 
-#include <jpeglib.h>
-
+#include "richtext/picture_decode.h"
 #include "richtext/rtf_reader.h"
 
 namespace tavlo {
@@ -19,37 +16,6 @@ uint32_t be32(const uint8_t* p) {
 int32_t le32(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
                                 (uint32_t{p[3]} << 24));
-}
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void jpegFail(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-void jpegSilent(j_common_ptr, int) {}
-void jpegNoMessage(j_common_ptr) {}
-
-bool jpegSize(const Bytes& data, int& w, int& h) {
-    jpeg_decompress_struct info{};
-    JpegError err{};
-    info.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegSilent;
-    err.mgr.output_message = jpegNoMessage;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&info, TRUE);
-    w = static_cast<int>(info.image_width);
-    h = static_cast<int>(info.image_height);
-    jpeg_destroy_decompress(&info);
-    return true;
 }
 
 }  // namespace
@@ -65,7 +31,7 @@ void readPictureSize(Picture& picture) {
             }
             break;
         case PictureFormat::Jpeg:
-            if (d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD8 && !jpegSize(d, w, h)) w = h = 0;
+            if (d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD8 && !readJpegSize(d, w, h)) w = h = 0;
             break;
         case PictureFormat::Dib:
             if (d.size() >= 12 && le32(&d[0]) == 12) {

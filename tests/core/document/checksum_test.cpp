@@ -3,21 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "common/file_io.h"
+#include "support/sample_data.h"
 #include "support/test_support.h"
 
 namespace tavlo {
 
 namespace {
 
-Bytes patterned(size_t size, uint32_t seed = 1) {
-    Bytes b(size);
-    uint32_t x = seed;
-    for (auto& v : b) {
-        x = x * 1103515245u + 12345u;
-        v = static_cast<uint8_t>(x >> 16);
-    }
-    return b;
-}
+using test::patternBytes;
 
 // The value the format stores, worked out directly: sum of the covered bytes
 // other than the field itself, minus 123.
@@ -45,7 +38,7 @@ TEST(Checksum, CoveredLength) {
 // full cover of 0xFF bytes (2 048 000 * 255 needs all 32 bits), must give the
 // plain byte sum.
 TEST(Checksum, ByteSumMatchesThePlainSumAtAnyLengthAndAlignment) {
-    const Bytes data = patterned(600);
+    const Bytes data = patternBytes(600);
     for (size_t start = 0; start < 17; ++start)
         for (size_t length : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 255u, 256u, 257u, 583u}) {
             uint32_t plain = 0;
@@ -59,7 +52,7 @@ TEST(Checksum, ByteSumMatchesThePlainSumAtAnyLengthAndAlignment) {
 
 TEST(Checksum, StoredValueIgnoresTheFieldAndBytesPastTheCover) {
     for (size_t size : {size_t{300}, size_t{10000}}) {
-        Bytes doc = patterned(size);
+        Bytes doc = patternBytes(size);
         const size_t covered = size == 10000 ? 8192 : size;
         ASSERT_EQ(stampDocumentChecksum(doc), ChecksumResult::Valid);
         EXPECT_EQ(readI32(doc.data() + 228), expectedChecksum(doc, covered));
@@ -83,7 +76,7 @@ TEST(Checksum, StoredValueIgnoresTheFieldAndBytesPastTheCover) {
 TEST(Checksum, UpgradeFileHeaderBumpDoesNotDisturbTheStamp) {
     // The bumped field is part of Q at stamping time, so the stamped file
     // verifies like any other document.
-    Bytes doc = patterned(5000, 4);
+    Bytes doc = patternBytes(5000, 4);
     writeI32(doc.data() + 228, 0);
     Bytes upgrade = doc;
     writeI32(upgrade.data() + 228, 1);
@@ -95,18 +88,18 @@ TEST(Checksum, UpgradeFileHeaderBumpDoesNotDisturbTheStamp) {
 
 TEST(Checksum, ShortDocumentsHaveNoChecksum) {
     for (size_t size : {size_t{0}, size_t{19}, size_t{100}, size_t{231}}) {
-        Bytes doc = patterned(size);
+        Bytes doc = patternBytes(size);
         EXPECT_EQ(stampDocumentChecksum(doc), ChecksumResult::Invalid) << size;
         EXPECT_EQ(verifyDocumentChecksum(doc), ChecksumResult::Invalid) << size;
-        EXPECT_EQ(doc, patterned(size)) << "nothing written";
+        EXPECT_EQ(doc, patternBytes(size)) << "nothing written";
     }
 }
 
 TEST(Checksum, FileFormsMatchTheMemoryFormAndRespectTheBase) {
     test::TempDir dir;
     for (uint64_t base : {uint64_t{0}, uint64_t{5000}}) {
-        const Bytes doc = patterned(10000, 3);
-        Bytes file = patterned(base, 9);
+        const Bytes doc = patternBytes(10000, 3);
+        Bytes file = patternBytes(base, 9);
         appendBytes(file, doc);
         const fs::path path = dir / ("doc" + std::to_string(base) + ".tdk");
         writeFile(path, file);

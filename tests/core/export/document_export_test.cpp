@@ -6,24 +6,19 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "store/document_session.h"
+#include "support/scratch_files.h"
 #include "support/test_support.h"
 
 namespace tavlo {
 namespace {
 
+using test::emptyScratchFiles;
 using test::TempDir;
-
-ScratchFiles scratchIn(const fs::path& dir) {
-    fs::create_directories(dir);
-    ScratchFiles s{dir / "t.tmp", dir / "lkt.tmp", dir / "mut.tmp", dir / "fjt.tmp"};
-    for (const auto& p : {s.page, s.link, s.music, s.attachment}) writeFile(p, {});
-    return s;
-}
 
 // 0 第一章 (RTF) | 1 .第一节 (plain text) | 2 ..图 (JPEG) | 3 ..最后 (RTF) | 4 附录 (empty page)
 struct Fixture {
     TempDir dir;
-    DocumentSession session = DocumentSession::createNew(scratchIn(dir / "run"));
+    DocumentSession session = DocumentSession::createNew(emptyScratchFiles(dir / "run"));
     const std::string rtf =
         "{\\rtf1\\ansi\\ansicpg936 \\'d5\\'fd\\'ce\\'c4\\par \\'b5\\'da\\'b6\\'fe\\'d0\\'d0\\par}";
 
@@ -63,7 +58,7 @@ TEST(DocumentExport, TextRefusals) {
         EXPECT_STREQ(e.what(), "当前文件要处于可修改模式下才可导出文件!");
     }
     TempDir other;
-    DocumentSession empty = DocumentSession::createNew(scratchIn(other / "run"));
+    DocumentSession empty = DocumentSession::createNew(emptyScratchFiles(other / "run"));
     try {
         exportText(empty, out);
         FAIL();
@@ -84,12 +79,12 @@ TEST(DocumentExport, SubtreeOfTheLastNestedChildIsThatEntryAlone) {
     Fixture f;
     const fs::path out = f.dir / "sub.tdk";
     saveSubtree(f.session, 3, out);
-    DocumentSession sub = DocumentSession::open(out, scratchIn(f.dir / "run2"));
+    DocumentSession sub = DocumentSession::open(out, emptyScratchFiles(f.dir / "run2"));
     EXPECT_EQ(sub.catalogue().tree().toTreeText(), gbk("最后\r\n"));
     EXPECT_EQ(toString(sub.readPage(0)), "{\\rtf1 last\\par}");
 
     saveSubtree(f.session, 1, out);
-    DocumentSession sub2 = DocumentSession::open(out, scratchIn(f.dir / "run3"));
+    DocumentSession sub2 = DocumentSession::open(out, emptyScratchFiles(f.dir / "run3"));
     EXPECT_EQ(sub2.catalogue().tree().toTreeText(), gbk("第一节\r\n\t图\r\n\t最后\r\n"));
     EXPECT_EQ(toString(sub2.readPage(1)), "JPEG");
 }

@@ -7,21 +7,16 @@
 #include "common/gbk.h"
 #include "store/document_session.h"
 #include "support/document_builder.h"
+#include "support/scratch_files.h"
 #include "support/test_support.h"
 
 namespace tavlo {
 namespace {
 
 using test::DocumentSpec;
+using test::emptyScratchFiles;
 using test::EntrySpec;
 using test::TempDir;
-
-ScratchFiles scratchIn(const fs::path& dir) {
-    fs::create_directories(dir);
-    ScratchFiles s{dir / "t.tmp", dir / "lkt.tmp", dir / "mut.tmp", dir / "fjt.tmp"};
-    for (const auto& p : {s.page, s.link, s.music, s.attachment}) writeFile(p, {});
-    return s;
-}
 
 // The other document: a rich-text page with links, music and attachments, a
 // child with a plain-text page, a stored page, a second top-level entry.
@@ -54,7 +49,7 @@ struct Fixture {
     DocumentSession session = makeSession();
 
     DocumentSession makeSession() {
-        DocumentSession s = DocumentSession::createNew(scratchIn(dir / "run"));
+        DocumentSession s = DocumentSession::createNew(emptyScratchFiles(dir / "run"));
         CatalogueEntry e = newEntryRecord({});
         s.catalogue().myaddml(std::nullopt, AddMode::Sibling, "A", e);
         s.catalogue().myaddml(0, AddMode::Child, "A1", e);
@@ -92,7 +87,7 @@ TEST(MergeDocument, AppendsEveryEntryWithItsPagesLinksMusicAndAttachments) {
     // Saved and reopened, the merged entries keep their data.
     const fs::path saved = f.dir / "saved.tdk";
     f.session.save(saved, {.mode = SaveMode::SaveAs});
-    DocumentSession reopened = DocumentSession::open(saved, scratchIn(f.dir / "run2"));
+    DocumentSession reopened = DocumentSession::open(saved, emptyScratchFiles(f.dir / "run2"));
     EXPECT_EQ(reopened.readPage(2), spec.entries[0].page);
     EXPECT_EQ(reopened.readMusic(2), spec.entries[0].music);
     EXPECT_EQ(reopened.readAttachment(2, 1), toBytes(std::string(3000, 'b')));

@@ -250,7 +250,7 @@ TEST(DocumentReader, ExecutableBooksAndUpgradeFiles) {
         EXPECT_TRUE(doc.embedded());
         EXPECT_EQ(doc.entryCount(), 5u);
         ItemReader reader(doc);
-        EXPECT_EQ(toString(reader.readAttachment(0, 1)), toString(sequenceBytes(5000)));
+        EXPECT_EQ(toString(reader.readAttachment(0, 1)), toString(patternBytes(5000)));
         EXPECT_EQ(toString(reader.readMusic(0)), "MIDI-DATA");
 
         const Document helpDoc = openDocument(path, detectDocument(path, true));
@@ -292,7 +292,7 @@ TEST(DocumentReader, SectionsAcrossTheEndOfTheChecksumRangeReadTheSame) {
     const Document plain = openDocument(writeDoc(dir, buildDocument(spec), "plain.tdk"));
     constexpr size_t kCovered = 500 * 4096;
     for (const size_t descriptionSize : {kCovered - 256 - 30, kCovered - 256 - 56 * 5 - 3, kCovered + 10}) {
-        spec.description = sequenceBytes(descriptionSize);
+        spec.description = patternBytes(descriptionSize);
         const auto path = writeDoc(dir, buildDocument(spec), "big.tdk");
         const Document big = openDocument(path);
         EXPECT_EQ(big.description.size(), descriptionSize);

@@ -147,14 +147,14 @@ TEST(DocumentWriter, EditedPagesMusicAndFilesSurviveSaveInPlace) {
 
     RichTextPage page;
     page.rtf = toBytes(richEditRtf(gbk("新的正文")));
-    appendBytes(page.rtf, sequenceBytes(70000, 5));  // over 64 KiB stored: gets a search part
+    appendBytes(page.rtf, patternBytes(70000, 5));  // over 64 KiB stored: gets a search part
     page.links = toBytes("NEWLINKS");
     page.searchText = gbk("新的正文");
     s.savedata(0, page);
     EXPECT_EQ(s.changeState(), ChangeState::NamedChanged);
     EXPECT_GT(s.catalogue().entry(0).searchTextLength, 0);
 
-    writeFile(dir / "song.mp3", sequenceBytes(9000, 9));
+    writeFile(dir / "song.mp3", patternBytes(9000, 9));
     s.setMusic(4, dir / "song.mp3");
     writeFile(dir / "manual.pdf", toBytes("%PDF new"));
     s.savehtmdata(1, dir / "manual.pdf");

@@ -49,7 +49,7 @@ TEST(ItemReader, DecodesEveryStorageForm) {
     EXPECT_EQ(gbkToUtf8(attachments[0].name), "说明.txt");
     EXPECT_EQ(attachments[1].sizeKB, 5);
     EXPECT_EQ(toString(reader.readAttachment(0, 0)), "attachment one");
-    EXPECT_EQ(reader.readAttachment(0, 1), sequenceBytes(5000));
+    EXPECT_EQ(reader.readAttachment(0, 1), patternBytes(5000));
     EXPECT_THROW(reader.readAttachment(0, 2), FormatError);
     EXPECT_THROW(reader.readPage(5), FormatError);
 
@@ -73,7 +73,7 @@ TEST(ItemReader, ScramblingKeysAndChunkSequences) {
         DocumentSpec spec;
         EntrySpec e;
         e.name = "x";
-        e.page = sequenceBytes(c.size, c.key + 3);
+        e.page = patternBytes(c.size, c.key + 3);
         e.storage = c.storage;
         e.prefixKey = c.key;
         spec.entries = {e};
