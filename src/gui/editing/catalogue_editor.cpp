@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -315,7 +316,9 @@ void CatalogueEditor::startRename() {
     if (!index.isValid()) return;
     m_window.catalogue()->setRenamingAllowed(true);
     m_renaming = true;
-    if (!tree->edit(index, QAbstractItemView::EditKeyPressed, nullptr)) {
+    tree->edit(index);
+    // The name editor did not open (the view refused): renaming is off again.
+    if (!tree->indexWidget(index) && !tree->viewport()->findChild<QLineEdit*>()) {
         m_renaming = false;
         m_window.catalogue()->setRenamingAllowed(false);
     }

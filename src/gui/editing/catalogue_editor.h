@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catalogue_core.h"
+#include "controller/document_controller.h"
 #include "platform_services.h"
 
 namespace tavlo {

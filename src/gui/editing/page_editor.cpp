@@ -493,12 +493,12 @@ void PageEditor::setWordWrap(bool on) {
                                 [&](DocumentSession& s) { s.catalogue().setRecord(static_cast<size_t>(index), e); });
 }
 
-TForm3* PageEditor::paragraphDialog() {
+ParagraphDialog* PageEditor::paragraphDialog() {
     if (!richEditable()) return nullptr;
-    if (!m_form3) {
-        m_form3 = new TForm3(&m_window.mainWindow());
-        connect(m_form3, &TForm3::applyRequested, this, &PageEditor::applyParagraphValues);
-        connect(m_form3, &TForm3::defaultRequested, this, [this](const ParagraphValues& v) {
+    if (!m_paragraphDialog) {
+        m_paragraphDialog = new ParagraphDialog(&m_window.mainWindow());
+        connect(m_paragraphDialog, &ParagraphDialog::applyRequested, this, &PageEditor::applyParagraphValues);
+        connect(m_paragraphDialog, &ParagraphDialog::defaultRequested, this, [this](const ParagraphValues& v) {
             SettingsRecord& s = m_window.settings();
             const int32_t values[] = {v.leftIndent,  v.firstIndent, v.rightIndent,
                                       v.spaceBefore, v.spaceAfter,  v.lineSpacing};
@@ -509,13 +509,13 @@ TForm3* PageEditor::paragraphDialog() {
                 m_prompts.showNotice(kNotice, QStringLiteral("设置保存失败!"));
             }
         });
-        connect(m_form3, &QDialog::finished, this, [this] { m_window.richEdit()->setFocus(); });
+        connect(m_paragraphDialog, &QDialog::finished, this, [this] { m_window.richEdit()->setFocus(); });
     }
     const QTextBlockFormat block = m_window.richEdit()->textCursor().blockFormat();
-    m_form3->showValues(paragraphValuesOf(paraFormatOfBlock(block)));
-    m_form3->setModal(true);
-    m_form3->show();
-    return m_form3;
+    m_paragraphDialog->showValues(paragraphValuesOf(paraFormatOfBlock(block)));
+    m_paragraphDialog->setModal(true);
+    m_paragraphDialog->show();
+    return m_paragraphDialog;
 }
 
 void PageEditor::applyParagraphValues(const ParagraphValues& values) {

@@ -1,7 +1,7 @@
 #pragma once
 // Editing the page of the current entry: the formatting bar Panel20, the page
 // button bar Panel6, the text's context menu PopupMenu2, the paragraph dialog
-// TForm3, pictures in rich text, word wrap, storing the page ("确认修改文档"),
+// ParagraphDialog, pictures in rich text, word wrap, storing the page ("确认修改文档"),
 // the questions when a changed page is left, and the HTML page: its source
 // memo htmlbj, design mode and an outside editor.
 
@@ -27,7 +27,7 @@
 namespace tavlo {
 
 class WindowParts;
-class TForm3;
+class ParagraphDialog;
 
 class PageEditor : public QObject {
     Q_OBJECT
@@ -71,7 +71,7 @@ public:
     void insertPicture();
     bool insertPictureFile(const QString& path);
     void setWordWrap(bool on);
-    TForm3* paragraphDialog();  // shows TForm3 for the paragraph at the caret
+    ParagraphDialog* paragraphDialog();  // shows ParagraphDialog for the paragraph at the caret
     void applyParagraphValues(const ParagraphValues& values);
     void exportPage();
     void tidyPage();
@@ -134,7 +134,7 @@ private:
     QPushButton* m_confirmButton = nullptr;
     QPushButton* m_designButton = nullptr;
     QPlainTextEdit* m_source = nullptr;
-    TForm3* m_form3 = nullptr;
+    ParagraphDialog* m_paragraphDialog = nullptr;
     bool m_sourceModified = false;
     bool m_designMode = false;
     bool m_updating = false;

@@ -10,7 +10,7 @@
 
 namespace tavlo {
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+ParagraphDialog::ParagraphDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("间距设置"));
     auto* layout = new QVBoxLayout(this);
@@ -58,14 +58,14 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm3::showValues(const ParagraphValues& v) {
+void ParagraphDialog::showValues(const ParagraphValues& v) {
     const ParagraphDialogFields f = dialogFieldsOf(v);
     const int32_t values[] = {f.firstLine, f.left, f.right, f.before, f.after, f.lineSpacing};
     for (int i = 0; i < 6; ++i) m_fields[i]->setText(QString::number(values[i]));
     m_spacing->setCurrentIndex(f.lineSpacing >= 0 && f.lineSpacing <= 2 ? f.lineSpacing : 3);
 }
 
-ParagraphValues TForm3::values() const {
+ParagraphValues ParagraphDialog::values() const {
     int32_t v[6];
     for (int i = 0; i < 6; ++i) {
         const QString text = m_fields[i]->text().trimmed();
@@ -81,7 +81,7 @@ ParagraphValues TForm3::values() const {
     return valuesOfDialogFields(f);
 }
 
-bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+bool ParagraphDialog::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit) return false;
     if (event->type() == QEvent::KeyPress) {

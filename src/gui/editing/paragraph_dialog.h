@@ -1,5 +1,5 @@
 #pragma once
-// TForm3 "间距设置": the six paragraph values of the paragraph at the caret.
+// The paragraph dialog "间距设置": the six paragraph values of the paragraph at the caret.
 
 #include <QComboBox>
 #include <QDialog>
@@ -10,10 +10,10 @@
 
 namespace tavlo {
 
-class TForm3 : public QDialog {
+class ParagraphDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit ParagraphDialog(QWidget* parent = nullptr);
 
     // Fills the fields from the values of a paragraph.
     void showValues(const ParagraphValues& values);

@@ -4,34 +4,30 @@
 // to or act on, and the window's events. The shell implements it; features
 // never see the main window's class.
 
+#include <QLabel>
+#include <QMainWindow>
 #include <QObject>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QMainWindow;
-class QTabWidget;
-class QTextEdit;
-class QToolBar;
-class QTreeView;
-class QWidget;
+#include "action_registry.h"
+#include "browser_pane.h"
+#include "catalogue_model.h"
+#include "document_signals.h"
+#include "open_document.h"
+#include "page_history.h"
+#include "page_links.h"
+#include "pending_messages.h"
+#include "save_runner.h"
+#include "settings/settings_record.h"
+#include "workspace/platform_paths.h"
+#include "workspace/workspace.h"
 
 namespace tavlo {
-
-class ActionRegistry;
-class BrowserPane;
-class CatalogueModel;
-class DocumentController;
-class DocumentSignals;
-class OpenDocument;
-class PageHistory;
-class PageLinks;
-class PendingMessages;
-struct PlatformPaths;
-class SaveContext;
-class SaveRunner;
-class SettingsRecord;
-class Workspace;
 
 // The window's own events, beside the document's (DocumentSignals).
 class WindowEvents : public QObject {
@@ -70,6 +66,9 @@ public:
     // The open document, a new untitled one when none is open.
     virtual OpenDocument* ensureDocument() = 0;
     virtual int currentEntry() const = 0;
+    // The user goes to an entry: the edited page is left first, the entry's
+    // page shown and recorded in the page history.
+    virtual void selectEntry(int index) = 0;
     virtual ActionRegistry& actions() = 0;
     virtual PendingMessages& messages() = 0;
     virtual SaveRunner& saver() = 0;

@@ -68,7 +68,7 @@ public:
     // Selects the first entry with this caption (the instance hand-over).
     void selectEntryByName(const QString& title);
     // TreeChange: shows entry index and records it in the history.
-    void selectEntry(int index);
+    void selectEntry(int index) override;
     void newDocument();
     // Shows the entry's page anew (after its page was replaced).
     void showEntryAgain(int index) override;

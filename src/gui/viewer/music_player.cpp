@@ -14,7 +14,10 @@
 
 #include "common/file_io.h"
 #include "document/catalogue_entry.h"
-#include "tform1.h"
+#include "window_parts.h"
+#include "open_document.h"
+#include "action_registry.h"
+#include "catalogue_model.h"
 
 namespace tavlo {
 
@@ -41,8 +44,8 @@ bool isPlayableKind(uint8_t kind) {
 
 }  // namespace
 
-MusicPlayer::MusicPlayer(TForm1& window, MediaService& media, UserPrompts& prompts)
-    : QObject(&window), m_window(window), m_media(media), m_prompts(prompts) {
+MusicPlayer::MusicPlayer(WindowParts& window, MediaService& media, UserPrompts& prompts)
+    : QObject(&window.mainWindow()), m_window(window), m_media(media), m_prompts(prompts) {
     m_strip = new QWidget;
     m_strip->setObjectName(QStringLiteral("musicStrip"));
     auto* layout = new QVBoxLayout(m_strip);
@@ -77,7 +80,7 @@ MusicPlayer::MusicPlayer(TForm1& window, MediaService& media, UserPrompts& promp
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this] { toggle(); });
     }
-    connect(&window, &TForm1::pageShown, this, &MusicPlayer::pageShown);
+    connect(&window.events(), &WindowEvents::pageShown, this, &MusicPlayer::pageShown);
 }
 
 QWidget* MusicPlayer::wrapPage(QWidget* page) {

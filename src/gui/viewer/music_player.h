@@ -20,14 +20,14 @@
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 
 class MusicPlayer : public QObject {
     Q_OBJECT
 public:
     // The strip is made here; the window places it above the page with
     // wrapPage.
-    MusicPlayer(TForm1& window, MediaService& media, UserPrompts& prompts);
+    MusicPlayer(WindowParts& window, MediaService& media, UserPrompts& prompts);
 
     QWidget* strip() const { return m_strip; }
     // The page under the strip, with a splitter between them to resize it.
@@ -69,7 +69,7 @@ private:
     void removeCurrentFileInRun();
     void updateProgress();
 
-    TForm1& m_window;
+    WindowParts& m_window;
     MediaService& m_media;
     UserPrompts& m_prompts;
     QWidget* m_strip = nullptr;

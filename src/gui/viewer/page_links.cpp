@@ -12,7 +12,10 @@
 
 #include "common/gbk.h"
 #include "richtext/link_list.h"
-#include "tform1.h"
+#include "window_parts.h"
+#include "open_document.h"
+#include "action_registry.h"
+#include "catalogue_model.h"
 
 namespace tavlo {
 
@@ -47,12 +50,12 @@ std::optional<Rgb> textColourAt(QTextDocument* doc, int position) {
     return Rgb{uint8_t(q.red()), uint8_t(q.green()), uint8_t(q.blue())};
 }
 
-PageLinks::PageLinks(TForm1& window, UserPrompts& prompts, ShellService& shell, QObject* parent)
+PageLinks::PageLinks(WindowParts& window, UserPrompts& prompts, ShellService& shell, QObject* parent)
     : QObject(parent), m_window(window), m_prompts(prompts), m_shell(shell) {
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     programFolder = QCoreApplication::applicationDirPath();
-    connect(&m_window, &TForm1::pageShown, this, &PageLinks::onPageShown);
-    connect(&m_window, &TForm1::documentOpened, this, [this] { onPageShown(m_window.currentEntry()); });
+    connect(&m_window.events(), &WindowEvents::pageShown, this, &PageLinks::onPageShown);
+    connect(&m_window.events(), &WindowEvents::documentOpened, this, [this] { onPageShown(m_window.currentEntry()); });
     QWidget* viewport = edit()->viewport();
     m_viewport = viewport;
     viewport->installEventFilter(this);
@@ -60,7 +63,7 @@ PageLinks::PageLinks(TForm1& window, UserPrompts& prompts, ShellService& shell, 
     // "关闭超链接(&Q)": no hand cursor and no jumps until switched on again.
     m_linksOff = m_window.actions().addAction(act::LinksOff, QStringLiteral("关闭超链接(&Q)"));
     m_linksOff->setCheckable(true);
-    for (QAction* top : m_window.menuBar()->actions())
+    for (QAction* top : m_window.mainWindow().menuBar()->actions())
         if (top->menu() && top->text() == QStringLiteral("文档(&D)")) top->menu()->addAction(m_linksOff);
 }
 

@@ -21,7 +21,7 @@ class QTextEdit;
 
 namespace tavlo {
 
-class TForm1;
+class WindowParts;
 
 // The colour of the character at a document position; nullopt for the
 // automatic colour.
@@ -32,7 +32,7 @@ bool isTextBreak(QChar c);
 class PageLinks : public QObject {
     Q_OBJECT
 public:
-    PageLinks(TForm1& window, UserPrompts& prompts, ShellService& shell, QObject* parent = nullptr);
+    PageLinks(WindowParts& window, UserPrompts& prompts, ShellService& shell, QObject* parent = nullptr);
 
     // Opens Internet and mail addresses; replaceable in tests.
     std::function<bool(const QUrl&)> openUrl;
@@ -69,7 +69,7 @@ private:
     void onPageShown(int index);
     QTextEdit* edit() const;
 
-    TForm1& m_window;
+    WindowParts& m_window;
     UserPrompts& m_prompts;
     ShellService& m_shell;
     std::string m_links;

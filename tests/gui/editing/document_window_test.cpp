@@ -18,6 +18,7 @@
 #include "common/gbk.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
+#include "import/batch_import.h"
 #include "page_editor.h"
 #include "support/document_builder.h"
 #include "support/test_support.h"
@@ -40,7 +41,7 @@ struct Node {
 const Node kNodes[] = {{"甲章", 0}, {"甲一", 1}, {"甲一一", 2}, {"甲二", 1}, {"乙章", 0}, {"乙一", 1}, {"丙章", 0}};
 
 class DocumentWindowTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
         test::DocumentSpec spec;

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         menu->hide();
     }
 
-    TForm3* form = editing.page->paragraphDialog();
+    ParagraphDialog* form = editing.page->paragraphDialog();
     if (form) {
         form->field(0)->setText(QStringLiteral("20"));
         form->field(4)->setText(QStringLiteral("6"));

@@ -282,8 +282,8 @@ TEST_F(EditingTest, FormattedTextWithPictureIsStoredAndReadBack) {
     m_prompts.fileNames = {picture};
     pe.insertPicture();
 
-    // Paragraph values through TForm3.
-    TForm3* form = pe.paragraphDialog();
+    // Paragraph values through ParagraphDialog.
+    ParagraphDialog* form = pe.paragraphDialog();
     ASSERT_NE(form, nullptr);
     const char* fields[] = {"20", "30", "5", "", "12", "2"};  // an empty field is 0
     for (int i = 0; i < 6; ++i) form->field(i)->setText(QString::fromLatin1(fields[i]));

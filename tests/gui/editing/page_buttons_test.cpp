@@ -206,7 +206,7 @@ TEST_F(PageButtonsTest, WordConversions) {
     EXPECT_GT(entry(1).searchTextLength, 0);
 
     // Back to a Word page, then to rich text.
-    m_window->document()->session().storePage(1, 2, toBytes("WORD-BYTES"));
+    m_window->controller().editEntry("页面", 1, [](DocumentSession& s) { s.storePage(1, 2, toBytes("WORD-BYTES")); });
     select(0);
     select(1);
     ASSERT_TRUE(m_editing.buttons->wordToText());
@@ -278,7 +278,8 @@ public:
 TEST_F(PageButtonsTest, SaveAsByPageKind) {
     FilterPrompts prompts;
     // A second window is not needed: the buttons take any prompts.
-    PageButtons buttons(*m_window, prompts, m_shell, *m_editing.catalogue, std::make_unique<FakeTool>());
+    PageButtons buttons(*m_window, prompts, m_shell, *m_editing.catalogue, std::make_unique<FakeTool>(),
+                        m_editing.page->pageButtonBar(), m_editing.page->confirmButton());
     struct Case {
         int entry;
         const char* file;
@@ -329,7 +330,8 @@ TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
     const QString doc = tool->convert(source, QStringLiteral("doc:MS Word 97"), m_root.path(), nullptr);
     ASSERT_FALSE(doc.isEmpty());
     const QByteArray bytes = readAll(doc);
-    m_window->document()->session().storePage(1, 2, Bytes(bytes.begin(), bytes.end()));
+    m_window->controller().editEntry("页面", 1,
+                                     [&](DocumentSession& s) { s.storePage(1, 2, Bytes(bytes.begin(), bytes.end())); });
     m_editing.buttons->setOfficeTool(std::move(tool));
     select(0);
     select(1);
@@ -338,7 +340,8 @@ TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
     EXPECT_TRUE(QString::fromStdString(parseRtf(page(1).toStdString()).plainText())
                     .contains(QStringLiteral("真的转换")));
 
-    m_window->document()->session().storePage(1, 2, Bytes(bytes.begin(), bytes.end()));
+    m_window->controller().editEntry("页面", 1,
+                                     [&](DocumentSession& s) { s.storePage(1, 2, Bytes(bytes.begin(), bytes.end())); });
     select(0);
     select(1);
     ASSERT_TRUE(m_editing.buttons->wordToWeb()) << m_prompts.notices.join('|').toStdString();

@@ -175,7 +175,7 @@ TEST_F(MusicTest, TheDocumentsVisiblePlayerShowsTheStripForMusic) {
     m_window->resize(1000, 700);
     m_window->show();
     open();
-    m_window->document()->document().extension.setMusicProgressBar(true);
+    m_window->controller().changeDocumentOptions([](Document& d) { d.extension.setMusicProgressBar(true); });
     musicAction()->trigger();
     ASSERT_TRUE(music().isOn());
     EXPECT_EQ(music().stripHeight(), 70);
