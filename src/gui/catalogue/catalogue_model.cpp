@@ -31,30 +31,44 @@ uint32_t CatalogueModel::newId() {
     return static_cast<uint32_t>(m_posOfId.size() - 1);
 }
 
+CatalogueModel::Node CatalogueModel::nodeAt(size_t index) const {
+    const Catalogue& c = m_document.catalogue();
+    return Node{0, c.tree().depth(index), utf8Name(c.name(index)), c.treeinitb1(index)};
+}
+
 void CatalogueModel::loadShape() {
-    m_depth.clear();
-    m_id.clear();
+    m_nodes.clear();
     m_posOfId.clear();
     m_freeIds.clear();
     if (m_document.hasDocument()) {
-        const CatalogueTree& tree = m_document.catalogue().tree();
-        m_depth.reserve(tree.size());
-        for (const CatalogueNode& node : tree.nodes()) m_depth.push_back(node.depth);
-        m_id.resize(tree.size());
-        m_posOfId.resize(tree.size());
-        for (size_t i = 0; i < tree.size(); ++i) m_id[i] = static_cast<uint32_t>(i);
+        const size_t n = m_document.entryCount();
+        m_nodes.reserve(n);
+        m_posOfId.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            m_nodes.push_back(nodeAt(i));
+            m_nodes.back().id = static_cast<uint32_t>(i);
+        }
     }
     rebuildLinks();
 }
 
+void CatalogueModel::refreshImage(int pos) {
+    if (pos < 0 || pos >= entryCount()) return;
+    const int image = m_document.catalogue().treeinitb1(static_cast<size_t>(pos));
+    if (image == m_nodes[pos].image) return;
+    m_nodes[pos].image = image;
+    const QModelIndex at = indexAt(pos);
+    Q_EMIT dataChanged(at, at, {Qt::DecorationRole});
+}
+
 void CatalogueModel::rebuildLinks() {
-    const int n = static_cast<int>(m_depth.size());
+    const int n = static_cast<int>(m_nodes.size());
     m_parent.assign(n, -1);
     m_row.assign(n, 0);
     std::vector<int> count(static_cast<size_t>(n) + 1, 0);
     std::vector<int> open;  // the ancestors of the node being placed
     for (int i = 0; i < n; ++i) {
-        while (!open.empty() && m_depth[open.back()] >= m_depth[i]) open.pop_back();
+        while (!open.empty() && m_nodes[open.back()].depth >= m_nodes[i].depth) open.pop_back();
         m_parent[i] = open.empty() ? -1 : open.back();
         open.push_back(i);
         const int slot = m_parent[i] < 0 ? n : m_parent[i];
@@ -67,12 +81,12 @@ void CatalogueModel::rebuildLinks() {
         const int slot = m_parent[i] < 0 ? n : m_parent[i];
         m_children[m_childStart[slot] + m_row[i]] = i;
     }
-    for (int i = 0; i < n; ++i) m_posOfId[m_id[i]] = i;
+    for (int i = 0; i < n; ++i) m_posOfId[m_nodes[i].id] = i;
 }
 
 std::pair<int, int> CatalogueModel::placeFor(int pos, int depth) const {
     int parent = pos - 1;
-    while (parent >= 0 && m_depth[parent] >= depth) parent = m_parent[parent];
+    while (parent >= 0 && m_nodes[parent].depth >= depth) parent = m_parent[parent];
     int q = pos - 1;
     while (q >= 0 && q != parent && m_parent[q] != parent) q = m_parent[q];
     const int row = (q < 0 || q == parent) ? 0 : m_row[q] + 1;
@@ -81,7 +95,7 @@ std::pair<int, int> CatalogueModel::placeFor(int pos, int depth) const {
 
 QModelIndex CatalogueModel::indexAt(int pos) const {
     if (pos < 0 || pos >= entryCount()) return {};
-    return createIndex(m_row[pos], 0, quintptr(m_id[pos]));
+    return createIndex(m_row[pos], 0, quintptr(m_nodes[pos].id));
 }
 
 int CatalogueModel::posOf(const QModelIndex& index) const {
@@ -90,11 +104,7 @@ int CatalogueModel::posOf(const QModelIndex& index) const {
     return id < m_posOfId.size() ? m_posOfId[id] : -1;
 }
 
-void CatalogueModel::iconMayChange(int pos) {
-    if (pos < 0 || pos >= entryCount()) return;
-    const QModelIndex at = indexAt(pos);
-    Q_EMIT dataChanged(at, at, {Qt::DecorationRole});
-}
+void CatalogueModel::iconMayChange(int pos) { refreshImage(pos); }
 
 // --- the facts ---
 
@@ -110,12 +120,16 @@ void CatalogueModel::entriesInserted(size_t first, size_t count) {
     const int depth = tree.depth(first);
     int roots = 0;
     for (size_t i = first; i < first + count; ++i) roots += tree.depth(i) == depth;
+    // Where the rows go, in the shape the model still has.
     const auto [parent, row] = placeFor(pos, depth);
     beginInsertRows(indexAt(parent), row, row + roots - 1);
-    std::vector<uint32_t> ids(count);
-    for (uint32_t& id : ids) id = newId();
-    m_id.insert(m_id.begin() + pos, ids.begin(), ids.end());
-    for (size_t i = first; i < first + count; ++i) m_depth.insert(m_depth.begin() + static_cast<int>(i), tree.depth(i));
+    std::vector<Node> added;
+    added.reserve(count);
+    for (size_t i = first; i < first + count; ++i) {
+        added.push_back(nodeAt(i));
+        added.back().id = newId();
+    }
+    m_nodes.insert(m_nodes.begin() + pos, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     rebuildLinks();
     endInsertRows();
     iconMayChange(parent);
@@ -126,14 +140,13 @@ void CatalogueModel::entriesRemoved(size_t first, size_t count) {
     const int end = pos + static_cast<int>(count);
     const int parent = m_parent[pos];
     int roots = 0;
-    for (int i = pos; i < end; ++i) roots += m_depth[i] == m_depth[pos];
+    for (int i = pos; i < end; ++i) roots += m_nodes[i].depth == m_nodes[pos].depth;
     beginRemoveRows(indexAt(parent), m_row[pos], m_row[pos] + roots - 1);
     for (int i = pos; i < end; ++i) {
-        m_posOfId[m_id[i]] = -1;
-        m_freeIds.push_back(m_id[i]);
+        m_posOfId[m_nodes[i].id] = -1;
+        m_freeIds.push_back(m_nodes[i].id);
     }
-    m_id.erase(m_id.begin() + pos, m_id.begin() + end);
-    m_depth.erase(m_depth.begin() + pos, m_depth.begin() + end);
+    m_nodes.erase(m_nodes.begin() + pos, m_nodes.begin() + end);
     rebuildLinks();
     endRemoveRows();
     iconMayChange(parent);
@@ -145,7 +158,7 @@ void CatalogueModel::entriesMoved(const BlockMove& m) {
     const int srcParent = m_parent[from];
     const int srcRow = m_row[from];
     int roots = 0;
-    for (int i = from; i < from + count; ++i) roots += m_depth[i] == m_depth[from];
+    for (int i = from; i < from + count; ++i) roots += m_nodes[i].depth == m_nodes[from].depth;
     // Where the block went, in today's positions: its new parent is a node
     // outside the block, and the rows before it are the parent's children
     // that stay before the insertion point.
@@ -170,15 +183,14 @@ void CatalogueModel::entriesMoved(const BlockMove& m) {
             else if (m.to > m.from)
                 std::rotate(b + from, b + from + count, b + toRest + count);
         };
-        rotate(m_id);
-        rotate(m_depth);
+        rotate(m_nodes);
         const int delta = m.toDepth - m.fromDepth;
-        for (int i = toRest; i < toRest + count; ++i) m_depth[i] += delta;
+        for (int i = toRest; i < toRest + count; ++i) m_nodes[i].depth += delta;
         rebuildLinks();
     };
     const QModelIndex srcIndex = indexAt(srcParent);
     const QModelIndex dstIndex = indexAt(dstParent);
-    const uint32_t srcParentId = srcParent >= 0 ? m_id[srcParent] : 0;
+    const uint32_t srcParentId = srcParent >= 0 ? m_nodes[srcParent].id : 0;
     if (beginMoveRows(srcIndex, srcRow, srcRow + roots - 1, dstIndex, dstChild)) {
         reshape();
         endMoveRows();
@@ -211,19 +223,14 @@ void CatalogueModel::childrenReordered(std::optional<size_t> parent, const std::
     const QModelIndexList before = persistentIndexList();
     const int begin = m_children[first];
     const int end = parent ? static_cast<int>(m_document.catalogue().tree().subtreeEnd(*parent)) : entryCount();
-    std::vector<uint32_t> ids;
-    std::vector<int> depths;
-    ids.reserve(static_cast<size_t>(end - begin));
+    std::vector<Node> reordered;
+    reordered.reserve(static_cast<size_t>(end - begin));
     for (size_t k : order) {
         const int c = m_children[first + static_cast<int>(k)];
         const int blockEnd = first + static_cast<int>(k) + 1 < last ? m_children[first + static_cast<int>(k) + 1] : end;
-        for (int i = c; i < blockEnd; ++i) {
-            ids.push_back(m_id[i]);
-            depths.push_back(m_depth[i]);
-        }
+        for (int i = c; i < blockEnd; ++i) reordered.push_back(std::move(m_nodes[i]));
     }
-    std::copy(ids.begin(), ids.end(), m_id.begin() + begin);
-    std::copy(depths.begin(), depths.end(), m_depth.begin() + begin);
+    std::move(reordered.begin(), reordered.end(), m_nodes.begin() + begin);
     rebuildLinks();
     QModelIndexList after;
     for (const QModelIndex& i : before) {
@@ -235,7 +242,10 @@ void CatalogueModel::childrenReordered(std::optional<size_t> parent, const std::
 }
 
 void CatalogueModel::entryRenamed(size_t index) {
-    const QModelIndex at = indexAt(static_cast<int>(index));
+    const int pos = static_cast<int>(index);
+    if (pos < 0 || pos >= entryCount()) return;
+    m_nodes[pos].name = utf8Name(m_document.catalogue().name(index));
+    const QModelIndex at = indexAt(pos);
     Q_EMIT dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
 }
 
@@ -269,13 +279,13 @@ bool CatalogueModel::hasChildren(const QModelIndex& parent) const { return rowCo
 
 QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
     const int pos = posOf(index);
-    if (pos < 0 || !m_document.hasDocument() || static_cast<size_t>(pos) >= m_document.entryCount()) return {};
+    if (pos < 0) return {};
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return utf8Name(m_document.catalogue().name(static_cast<size_t>(pos)));
+            return m_nodes[pos].name;
         case Qt::DecorationRole:
-            return treeImageIcon(m_document.catalogue().treeinitb1(static_cast<size_t>(pos)));
+            return treeImageIcon(m_nodes[pos].image);
         case kEntryRole:
             return pos;
         default:
@@ -308,7 +318,7 @@ int CatalogueModel::entryOf(const QModelIndex& index) {
 
 QString CatalogueModel::name(int entry) const {
     if (entry < 0 || entry >= entryCount()) return {};
-    return utf8Name(m_document.catalogue().name(static_cast<size_t>(entry)));
+    return m_nodes[entry].name;
 }
 
 QString CatalogueModel::path(int entry) const {
@@ -319,11 +329,8 @@ QString CatalogueModel::path(int entry) const {
 }
 
 std::optional<int> CatalogueModel::findByName(const QString& title) const {
-    if (!m_document.hasDocument()) return std::nullopt;
-    const std::string gbk = utf8ToGbk(title.toStdString());
-    const CatalogueTree& tree = m_document.catalogue().tree();
-    for (size_t i = 0; i < tree.size(); ++i)
-        if (tree.name(i) == gbk) return static_cast<int>(i);
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (m_nodes[i].name == title) return static_cast<int>(i);
     return std::nullopt;
 }
 

@@ -3,8 +3,9 @@
 // document controller fact by fact (rows inserted, removed, moved, children
 // reordered, names and records changed), so a view keeps its expansion,
 // selection and scroll position through every edit, undo and redo, and no
-// edit rebuilds the model. Names and icons are read from the controller
-// when asked; the model keeps only the tree's shape.
+// edit rebuilds the model. The model keeps its own copy of the shape, the
+// names and the icon numbers, so between the begin and end of a change it
+// answers for the rows as they were.
 
 #include <QAbstractItemModel>
 #include <QString>
@@ -24,7 +25,7 @@ public:
     explicit CatalogueModel(DocumentController& document, QObject* parent = nullptr);
     ~CatalogueModel() override;
 
-    int entryCount() const { return static_cast<int>(m_depth.size()); }
+    int entryCount() const { return static_cast<int>(m_nodes.size()); }
     QModelIndex indexOfEntry(int entry) const;
     // -1 for an invalid index.
     static int entryOf(const QModelIndex& index);
@@ -72,9 +73,17 @@ private:
     void iconMayChange(int pos);
     void loadShape();
 
+    struct Node {
+        uint32_t id;  // stable while the node exists
+        int depth;
+        QString name;
+        int image;  // the tree image by the icon rule
+    };
+    Node nodeAt(size_t index) const;  // from the document
+    void refreshImage(int pos);
+
     DocumentController& m_document;
-    std::vector<int> m_depth;        // by position
-    std::vector<uint32_t> m_id;      // by position
+    std::vector<Node> m_nodes;       // by position
     std::vector<int> m_posOfId;      // by id, -1 when free
     std::vector<uint32_t> m_freeIds;
     std::vector<int> m_parent;       // by position, -1 = top level

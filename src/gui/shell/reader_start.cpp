@@ -61,6 +61,8 @@ bool startFromOwnFile(TForm1& window, const CommandLine& command, const QString&
         hideEditing(window);
         // Opening a document shows the commands it allows; not these.
         QObject::connect(&window, &TForm1::documentOpened, &window, [&window] { hideEditing(window); });
+        QObject::connect(&window.documentSignals(), &DocumentSignals::documentStateChanged, &window,
+                         [&window] { hideEditing(window); });
     }
     const fs::path program = pathFromUtf8(programPath.toStdString());
     switch (chooseProgramStart(command.kind, program)) {

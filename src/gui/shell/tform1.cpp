@@ -537,7 +537,7 @@ void TForm1::showEntryAgain(int index) {
 void TForm1::currentEntryChanged(int index) {
     // Another entry became current through an edit, undo or redo: its page
     // is shown; the tree follows.
-    if (m_showing) return;
+    if (m_showing || !m_document || !m_controller.hasDocument()) return;
     if (index < 0) {
         m_shownEntry = -1;
         m_location->clear();
@@ -550,6 +550,8 @@ void TForm1::currentEntryChanged(int index) {
 
 void TForm1::documentStateChanged() {
     if (m_controller.dataError()) m_workspace.markError();
+    // The modify password given, a document option changed: the commands follow.
+    if (m_controller.permissions() != m_appliedPermissions) applyMenuPermissions();
     updateCaption();
 }
 
@@ -582,7 +584,7 @@ PageContext TForm1::pageContext() const {
 }
 
 void TForm1::showBlankPage() {
-    if (!m_document) return;
+    if (!m_document || !m_controller.hasDocument()) return;
     PageData none;
     m_views.back()->show(none, pageContext());
 }
@@ -655,7 +657,8 @@ void TForm1::goForward() {
 // ---- saving ----
 
 void TForm1::applyMenuPermissions() {
-    m_actions->applyPermissions(m_controller.permissions());
+    m_appliedPermissions = m_controller.permissions();
+    m_actions->applyPermissions(m_appliedPermissions);
 }
 
 bool TForm1::writeDocument(const QString& path, SaveMode mode, bool backup) {

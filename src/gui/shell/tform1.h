@@ -206,6 +206,7 @@ private:
     PageLinks* m_pageLinks = nullptr;
     MusicPlayer* m_music = nullptr;
     EditingHooks m_editingHooks;
+    Permissions m_appliedPermissions;
     std::function<void(DocumentSession&)> m_openingSteps;
     // The entry whose page is shown (-1: none).
     int m_shownEntry = -1;

@@ -204,9 +204,9 @@ TEST_F(DocumentWindowTest, AnImportedDropUndoesAloneAndTheOlderEntryStays) {
         importFiles(s.catalogue(), static_cast<size_t>(entry("乙章")), {pathFromUtf8(dropped.toStdString())}, options,
                     scratch);
     });
-    ASSERT_GE(entry("拖入"), 0);
+    ASSERT_EQ(cat().size(), std::size(kNodes) + 2);
     m_window->actions().action(act::MlUndo)->trigger();
-    EXPECT_EQ(entry("拖入"), -1);
+    EXPECT_EQ(cat().size(), std::size(kNodes) + 1) << "only the dropped file's entry goes";
     EXPECT_GE(entry("新目录"), 0);
     expectRowsFollowTheCatalogue();
 }
