@@ -16,11 +16,11 @@ struct AttachmentRecord {
     // The data starts with this prefix, which readers skip.
     static constexpr size_t kDataPrefixSize = 30;
 
-    int32_t dataOffset = 0;   // position of the data prefix (scratch file, or relative to the data section)
+    int32_t dataOffset = 0;  // position of the data prefix (scratch file, or relative to the data section)
     int32_t compressedLength = 0;
     int32_t sizeKB = 0;
-    uint8_t location = 0;     // 1 = attachment scratch file, 0 = document file
-    std::string name;         // GBK
+    uint8_t location = 0;                // 1 = attachment scratch file, 0 = document file
+    std::string name;                    // GBK
     std::array<uint8_t, kSize> image{};  // the record as read, reserved bytes included
 
     static AttachmentRecord fromImage(const uint8_t* in);

@@ -1,5 +1,7 @@
 #include "store/bounded_file.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,13 +10,18 @@
 
 namespace tavlo {
 
-BoundedFile::BoundedFile(const fs::path& path, uint64_t begin, uint64_t end) : m_path(path) {
-    m_in.open(path, std::ios::binary);
-    if (!m_in) throw IoError("cannot open " + pathToUtf8(path));
-    m_in.seekg(0, std::ios::end);
-    const auto size = m_in.tellg();
-    if (size < 0) throw IoError("cannot read " + pathToUtf8(path));
-    m_fileSize = static_cast<uint64_t>(size);
+BoundedFile::BoundedFile(const fs::path& path, uint64_t begin, uint64_t end)
+    : m_file(std::make_shared<const FileHandle>(path, O_RDONLY)) {
+    setBounds(begin, end);
+}
+
+BoundedFile::BoundedFile(std::shared_ptr<const FileHandle> file, uint64_t begin, uint64_t end)
+    : m_file(std::move(file)) {
+    setBounds(begin, end);
+}
+
+void BoundedFile::setBounds(uint64_t begin, uint64_t end) {
+    m_fileSize = m_file->size();
     m_begin = begin;
     m_end = end == 0 ? m_fileSize : end;
     if (m_begin > m_end || m_end > m_fileSize) throw FormatError("the document lies outside the file");
@@ -32,10 +39,11 @@ void BoundedFile::readInto(uint64_t position, uint8_t* out, uint64_t count, cons
         std::memcpy(out, m_prefix.get() + (position - m_begin), static_cast<size_t>(count));
         return;
     }
-    m_in.clear();
-    m_in.seekg(static_cast<std::streamoff>(position));
-    m_in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-    if (static_cast<uint64_t>(m_in.gcount()) != count) throw IoError("cannot read " + what);
+    try {
+        m_file->readInto(position, out, count);
+    } catch (const IoError&) {
+        throw IoError("cannot read " + what);
+    }
 }
 
 Bytes BoundedFile::read(uint64_t position, uint64_t count, const std::string& what) {
@@ -49,10 +57,11 @@ bool BoundedFile::preload(uint64_t count) {
     count = std::min(count, m_end - m_begin);
     if (count <= m_prefixSize) return true;
     auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count));
-    m_in.clear();
-    m_in.seekg(static_cast<std::streamoff>(m_begin));
-    m_in.read(reinterpret_cast<char*>(buffer.get()), static_cast<std::streamsize>(count));
-    if (static_cast<uint64_t>(m_in.gcount()) != count) return false;
+    try {
+        m_file->readInto(m_begin, buffer.get(), count);
+    } catch (const IoError&) {
+        return false;
+    }
     m_prefix = std::move(buffer);
     m_prefixSize = count;
     return true;

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "common/bytes.h"
+#include "store/file_handle.h"
 
 namespace tavlo {
 
@@ -20,11 +20,14 @@ public:
     // Bounds [begin, end); end 0 = the end of the file. IoError when the file
     // cannot be opened, FormatError when the bounds lie outside it.
     BoundedFile(const fs::path& path, uint64_t begin = 0, uint64_t end = 0);
+    // The same over a file already open (shared, read with pread).
+    BoundedFile(std::shared_ptr<const FileHandle> file, uint64_t begin = 0, uint64_t end = 0);
 
     uint64_t begin() const { return m_begin; }
     uint64_t end() const { return m_end; }
     uint64_t fileSize() const { return m_fileSize; }
-    const fs::path& path() const { return m_path; }
+    const fs::path& path() const { return m_file->path(); }
+    const std::shared_ptr<const FileHandle>& handle() const { return m_file; }
 
     // Throws FormatError("<what> runs past the end of the document") when
     // [position, position + count) is not inside the bounds.
@@ -48,8 +51,9 @@ private:
                count <= m_prefixSize - (position - m_begin);
     }
 
-    fs::path m_path;
-    std::ifstream m_in;
+    void setBounds(uint64_t begin, uint64_t end);
+
+    std::shared_ptr<const FileHandle> m_file;
     uint64_t m_begin = 0;
     uint64_t m_end = 0;
     uint64_t m_fileSize = 0;

@@ -30,7 +30,7 @@ enum class DocumentOrigin : uint8_t {
 
 // Absolute file positions of the sections, found while opening.
 struct SectionBases {
-    uint64_t document = 0;  // where the header starts (0, or inside an executable)
+    uint64_t document = 0;     // where the header starts (0, or inside an executable)
     uint64_t documentEnd = 0;  // one past the document's last byte
     uint64_t description = 0;
     uint64_t entryRecords = 0;
@@ -83,16 +83,16 @@ public:
     ExtensionBlock extension;
     std::string version;  // H+21 of the file as read
     std::vector<CatalogueEntry> entries;
-    CatalogueTree catalogue;  // node i = entry i
+    CatalogueTree catalogue;       // node i = entry i
     int32_t storedEntryCount = 0;  // H+56; the catalogue decides the entry count
     SectionBases bases;
 
     Bytes description;  // rich text, unscrambled
     Cover cover;
-    std::string notesText;  // GBK
-    EmbeddedPicture titleBarPicture;   // format 1 JPG, 2 BMP, 3 GIF
-    EmbeddedPicture backgroundPicture; // format 1 BMP, 2 JPG, 3 GIF
-    std::string linkAddressList;       // GBK, unscrambled
+    std::string notesText;                   // GBK
+    EmbeddedPicture titleBarPicture;         // format 1 JPG, 2 BMP, 3 GIF
+    EmbeddedPicture backgroundPicture;       // format 1 BMP, 2 JPG, 3 GIF
+    std::string linkAddressList;             // GBK, unscrambled
     std::optional<Bytes> defaultFormatting;  // the 396-byte block, files newer than "5.1.9"
     WebFolderSection webFolder;
 

@@ -1,6 +1,9 @@
 #include "store/document_reader.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include "blocks/compressed_block.h"
 #include "common/file_io.h"
@@ -121,8 +124,12 @@ HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptio
                         bool& fileRewritten);
 Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options);
 
+BoundedFile openBounded(std::shared_ptr<const FileHandle> file, const OpenOptions& options) {
+    return BoundedFile(std::move(file), options.base,
+                       options.length == 0 ? 0 : options.base + options.length);
+}
 BoundedFile openBounded(const fs::path& path, const OpenOptions& options) {
-    return BoundedFile(path, options.base, options.length == 0 ? 0 : options.base + options.length);
+    return openBounded(std::make_shared<const FileHandle>(path, O_RDONLY), options);
 }
 
 }  // namespace
@@ -135,8 +142,13 @@ HeaderCheck checkDocument(const fs::path& path, const OpenOptions& options) {
 }
 
 Document openDocument(const fs::path& path, const OpenOptions& options) {
+    return openDocument(std::make_shared<const FileHandle>(path, O_RDONLY), path, options);
+}
+
+Document openDocument(std::shared_ptr<const FileHandle> handle, const fs::path& path,
+                      const OpenOptions& options) {
     // One read of the start of the file serves the checks and the loading.
-    BoundedFile file = openBounded(path, options);
+    BoundedFile file = openBounded(handle, options);
     file.preload(openingPrefix(file));
     bool fileRewritten = false;
     const HeaderCheck check = checkOpened(file, path, options, fileRewritten);
@@ -144,7 +156,7 @@ Document openDocument(const fs::path& path, const OpenOptions& options) {
     Document doc;
     if (fileRewritten) {
         // The old-header rewrite changed the file under the preloaded bytes.
-        BoundedFile fresh = openBounded(path, options);
+        BoundedFile fresh = openBounded(handle, options);
         doc = loadOpened(fresh, path, options);
     } else {
         doc = loadOpened(file, path, options);

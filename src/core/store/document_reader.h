@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "common/error.h"
 #include "store/document.h"
+#include "store/file_handle.h"
 
 namespace tavlo {
 
@@ -63,6 +65,10 @@ HeaderCheck checkDocument(const fs::path& path, const OpenOptions& options = {})
 // Checks, asks for the open password (OpenRefused with WrongOpenPassword when
 // it is set and not given or wrong) and loads every section.
 Document openDocument(const fs::path& path, const OpenOptions& options = {});
+// The same from a file already open (path names it for the old-header
+// rewrite and the document path); every byte is read through `file`.
+Document openDocument(std::shared_ptr<const FileHandle> file, const fs::path& path,
+                      const OpenOptions& options = {});
 
 // Loads without the header checks and the password step (what happens after a
 // correct password was typed). FormatError on damage.

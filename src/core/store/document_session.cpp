@@ -111,14 +111,19 @@ DocumentSession DocumentSession::createNew(const ScratchFiles& scratch, const Sa
 
 DocumentSession DocumentSession::open(const fs::path& path, const ScratchFiles& scratch,
                                       const OpenOptions& options) {
-    Document doc = openDocument(path, options);
+    // The file stays open for the session's life: items are copied from it,
+    // whatever happens to the name later.
+    auto source = std::make_shared<const FileHandle>(path, O_RDONLY);
+    Document doc = openDocument(source, path, options);
     Bytes webFolder;
     if (doc.webFolder.present())
-        webFolder = readFileRange(path, doc.webFolder.position - 4, doc.webFolder.length + 4);
+        webFolder = source->readAt(doc.webFolder.position - 4, doc.webFolder.length + 4);
     const bool readOnly = doc.readOnly();
     const bool ownDocument = options.runningProgram || doc.embedded();
     DocumentSession session(std::move(doc), scratch);
     session.m_webFolderSection = std::move(webFolder);
+    session.m_sourceIdentity = source->identity();
+    session.m_source = std::move(source);
     session.m_readOnly = readOnly;
     session.m_state = ownDocument ? ChangeState::UntitledUnchanged : ChangeState::NamedUnchanged;
     return session;
@@ -161,6 +166,31 @@ void DocumentSession::moveScratchFiles(const ScratchFiles& to) {
     m_reader.reset();
 }
 
+SaveRefusal DocumentSession::checkSource(const fs::path& target) const {
+    if (!m_source) return SaveRefusal::None;
+    FileIdentity now;
+    try {
+        now = m_source->identity();
+    } catch (const IoError&) {
+        return SaveRefusal::SourceChanged;
+    }
+    // Written in place: the items the records point at may be gone.
+    if (now.size != m_sourceIdentity.size || now.modifiedNs != m_sourceIdentity.modifiedNs)
+        return SaveRefusal::SourceChanged;
+    // Writing over the name: it must still be the file that was opened.
+    if (!target.empty() && target.lexically_normal() == m_doc.path.lexically_normal()) {
+        const auto atPath = fileIdentityAt(target);
+        if (!atPath || !(*atPath == m_sourceIdentity)) return SaveRefusal::SourceChanged;
+    }
+    return SaveRefusal::None;
+}
+
+void DocumentSession::holdSource(std::shared_ptr<const FileHandle> file) {
+    m_sourceIdentity = file->identity();
+    m_source = std::move(file);
+    m_reader.reset();
+}
+
 void DocumentSession::markChanged() {
     if (m_state == ChangeState::NamedUnchanged)
         m_state = ChangeState::NamedChanged;
@@ -180,7 +210,7 @@ const ItemReader& DocumentSession::reader() const {
     m_view.bases = m_doc.bases;
     m_view.version = m_doc.version;
     m_view.entries = m_catalogue.entries();
-    m_reader = std::make_unique<ItemReader>(m_view, DataSources{m_scratch, m_upgrades});
+    m_reader = std::make_unique<ItemReader>(m_view, DataSources{m_scratch, m_upgrades, m_source});
     return *m_reader;
 }
 
@@ -396,6 +426,9 @@ void DocumentSession::changePassword(int which, const std::string& oldGbk, const
     if (which != 1 && which != 2) throw std::invalid_argument("password slot 1 or 2");
     std::string& current = which == 1 ? m_doc.passwords.open : m_doc.passwords.modify;
     if (oldGbk != current) throw TavloError("the old password is wrong", MessageCode::WrongOldPassword);
+    const std::string previous = current;
+    const DocumentHeader previousHeader = m_doc.header;
+    const bool previousReadOnly = m_readOnly;
     current = gbkTruncate(newGbk, kPasswordSlotMaxBytes);
     Random& random = defaultSaveContext().random();
     m_doc.header.setPasswordSlot(which, tdkmijj(m_doc.header, current, random));
@@ -404,9 +437,17 @@ void DocumentSession::changePassword(int which, const std::string& oldGbk, const
     const bool fileExists = !m_doc.path.empty() && fs::is_regular_file(m_doc.path, ec) && !m_doc.embedded() &&
                             m_doc.origin == DocumentOrigin::File;
     if (rewriteFile && fileExists && m_state != ChangeState::UntitledUnchanged &&
-        m_state != ChangeState::UntitledChanged)
-        rewriteHeaderInPlace();
-    else
+        m_state != ChangeState::UntitledChanged) {
+        try {
+            rewriteHeaderInPlace();
+        } catch (...) {
+            // The file keeps its passwords, and so does the session.
+            current = previous;
+            m_doc.header = previousHeader;
+            m_readOnly = previousReadOnly;
+            throw;
+        }
+    } else
         markChanged();
 }
 

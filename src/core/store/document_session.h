@@ -23,6 +23,7 @@
 #include "store/attachment_record.h"
 #include "store/document.h"
 #include "store/document_reader.h"
+#include "store/file_handle.h"
 #include "store/item_reader.h"
 #include "store/save_context.h"
 #include "store/save_job.h"
@@ -234,9 +235,10 @@ public:
     // characters + "#.bak" first. SaveRefused for an untitled document, an
     // empty tree or an earlier data error.
     SaveOutcome saveInPlace(bool backup = false, const SaveContext* context = nullptr);
-    // Savefile3: rewrites the entry records in place and restamps the checksum
-    // (only bookmarks changed). The records must all lie in the file (no
-    // entry with `source` 1); otherwise a full save is needed (SaveRefused).
+    // Savefile3: rewrites the bookmark flags of the file's entry records
+    // (through a copy moved over it) and restamps the checksum. SaveRefused:
+    // NotADocumentFile, CatalogueChanged when the file's entry count differs
+    // (a full save is needed), SourceChanged when the file changed on disk.
     void Savefile3();
     // Savemltofile: entries first..last as a document of their own.
     void Savemltofile(const fs::path& path, const RangeSaveOptions& options);
@@ -247,11 +249,14 @@ public:
     // in the header and, when the document file exists, the header is
     // rewritten in place with a fresh checksum; an untitled document is only
     // marked changed. With rewriteFile off only the session changes (the
-    // next save writes it).
+    // next save writes it). When the rewrite fails (SaveRefused, IoError)
+    // the session keeps its old password.
     void changePassword(int which, const std::string& oldGbk, const std::string& newGbk,
                         bool rewriteFile = true);
     // The in-place header rewrite: version and fillers as a save sets them,
     // both slots, header sum, checksum (written to the file atomically).
+    // SaveRefused (SourceChanged) when the file changed on disk since it was
+    // opened, NotADocumentFile for a document inside an executable.
     void rewriteHeaderInPlace();
 
     // Test hook for every write of this session (see SaveOptions::faultHook).
@@ -262,6 +267,15 @@ private:
     std::unique_ptr<SaveJob> prepareRangeSave(const fs::path& path, const RangeSaveOptions& options);
     // Runs a job here and turns a refusal or failure into SaveRefused or SaveFailed.
     SaveStatus runToEnd(std::unique_ptr<SaveJob> job);
+    // SourceChanged when the held document file was written in place since
+    // it was opened, or when target is the document's path and the name no
+    // longer refers to the held file (replaced, moved or deleted).
+    SaveRefusal checkSource(const fs::path& target) const;
+    // The file just written under the document's path becomes the held one.
+    void holdSource(std::shared_ptr<const FileHandle> file);
+    // Savefile3 and the header rewrite: a copy of the held file, changed,
+    // restamped and moved over the document's path.
+    void rewriteThroughCopy(const std::function<void(FileHandle&)>& change);
     // saveWebPage once appendPack wrote the pack to the page scratch file
     // (returning its length).
     void storeWebPage(size_t index, const std::function<uint64_t()>& appendPack,
@@ -277,7 +291,10 @@ private:
     size_t m_current = 0;
     std::function<void(DocumentSession&)> m_flusher;
     std::function<void(int)> m_faultHook;
-    uint64_t m_id = 0;         // tells this session's save jobs from another's
+    uint64_t m_id = 0;  // tells this session's save jobs from another's
+    // The document file as opened (or as last saved), and what it was then.
+    std::shared_ptr<const FileHandle> m_source;
+    FileIdentity m_sourceIdentity;
     Bytes m_webFolderSection;  // the packed web folder as read (kept on save)
     std::vector<UpgradeSource> m_upgrades;
     mutable Document m_view;  // small copy for reader(): bases, path, records

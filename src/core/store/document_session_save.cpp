@@ -66,14 +66,16 @@ void DocumentSession::Savemltofile(const fs::path& path, const RangeSaveOptions&
     runToEnd(prepareRangeSave(path, options));
 }
 
-namespace {
-// Rewrites part of a document file through a copy beside it, so the file is
-// never left half-changed.
-void rewriteThroughCopy(const fs::path& path, const std::function<void(FileHandle&)>& change) {
-    PendingFile pending(path);
+void DocumentSession::rewriteThroughCopy(const std::function<void(FileHandle&)>& change) {
+    if (m_doc.path.empty() || m_doc.origin != DocumentOrigin::File)
+        throw SaveRefused(SaveRefusal::NotADocumentFile);
+    if (const SaveRefusal changed = checkSource(m_doc.path); changed != SaveRefusal::None)
+        throw SaveRefused(changed);
+    PendingFile pending(m_doc.path);
     {
-        const FileHandle src(path, O_RDONLY);
-        copyRange(src, 0, src.size(), pending.file());
+        std::shared_ptr<const FileHandle> src = m_source;
+        if (!src) src = std::make_shared<const FileHandle>(m_doc.path, O_RDONLY);
+        copyRange(*src, 0, src->size(), pending.file());
     }
     change(pending.file());
     FileHandle& f = pending.file();
@@ -82,22 +84,28 @@ void rewriteThroughCopy(const fs::path& path, const std::function<void(FileHandl
     Bytes value(4);
     writeI32(value.data(), computeDocumentChecksum(covered));
     f.writeAt(DocumentHeader::kChecksumOffset, value);
+    auto written = std::make_shared<const FileHandle>(pending.path(), O_RDONLY);
     pending.commit();
+    // The records of entries still in the file keep their places: only the
+    // header or the bookmark flags changed.
+    holdSource(std::move(written));
 }
-}  // namespace
 
 void DocumentSession::Savefile3() {
     if (m_catalogue.empty()) return;
     if (m_doc.path.empty() || m_doc.origin != DocumentOrigin::File)
         throw SaveRefused(SaveRefusal::NotADocumentFile);
+    if (const SaveRefusal changed = checkSource(m_doc.path); changed != SaveRefusal::None)
+        throw SaveRefused(changed);
     // The records held here point into the scratch files once anything was
     // stored or saved; only the bookmark flags go into the file's own records.
     const DocumentHeader disk =
-        DocumentHeader::fromBytes(readFileRange(m_doc.path, 0, DocumentHeader::kSize));
+        DocumentHeader::fromBytes(m_source ? m_source->readAt(0, DocumentHeader::kSize)
+                                           : readFileRange(m_doc.path, 0, DocumentHeader::kSize));
     if (disk.entryCount() != static_cast<int32_t>(m_catalogue.size()) || versionOlder(disk.version(), "5.0"))
         throw SaveRefused(SaveRefusal::CatalogueChanged);
     const uint64_t at = DocumentHeader::kSize + static_cast<uint64_t>(std::max(0, disk.descriptionSize()));
-    rewriteThroughCopy(m_doc.path, [&](FileHandle& f) {
+    rewriteThroughCopy([&](FileHandle& f) {
         Bytes images = f.readAt(at, m_catalogue.size() * CatalogueEntry::kImageSize);
         for (size_t i = 0; i < m_catalogue.size(); ++i)
             images[i * CatalogueEntry::kImageSize + 12] = m_catalogue.entry(i).bookmarked;
@@ -109,7 +117,7 @@ void DocumentSession::rewriteHeaderInPlace() {
     if (m_doc.path.empty()) return;
     Random& random = defaultSaveContext().random();
     DocumentHeader written;
-    rewriteThroughCopy(m_doc.path, [&](FileHandle& f) {
+    rewriteThroughCopy([&](FileHandle& f) {
         DocumentHeader disk = DocumentHeader::fromBytes(f.readAt(0, DocumentHeader::kSize));
         // Files of older versions keep their version: their layout is theirs.
         if (disk.version() == kProgramVersion) {

@@ -55,7 +55,7 @@ void DocumentWriter::gather(size_t first, size_t end) {
     view.bases = m_s.doc.bases;
     view.version = m_s.doc.version;
     view.entries = m_s.catalogue.entries();
-    const ItemReader reader(view, DataSources{m_s.scratch, m_s.upgrades});
+    const ItemReader reader(view, DataSources{m_s.scratch, m_s.upgrades, m_s.source});
     std::optional<FileHandle> byName;
     auto docFile = [&]() -> const FileHandle& {
         if (m_s.source) return *m_s.source;
@@ -393,7 +393,9 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     out.writeAt(DocumentHeader::kChecksumOffset,
                 ByteView(h.image()).subspan(DocumentHeader::kChecksumOffset, 4));
     step(38);
+    auto newFile = std::make_shared<const FileHandle>(pending.path(), O_RDONLY);
     pending.commit();
+    writtenFile = std::move(newFile);
     writtenHeader = h;
     writtenExtension = x;
 }

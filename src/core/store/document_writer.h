@@ -57,6 +57,9 @@ public:
     // The header and extension block as written.
     DocumentHeader writtenHeader;
     ExtensionBlock writtenExtension;
+    // The file written, open for reading (it stays the same file after the
+    // move over the target).
+    std::shared_ptr<const FileHandle> writtenFile;
 
 private:
     void applyContext(ExtensionBlock& x, DocumentHeader& h) const;

@@ -17,12 +17,8 @@ namespace {
 constexpr size_t kNameBlockSize = 30;
 constexpr size_t kNameLength = 15;
 
-bool isStored(const CatalogueEntry& e) { return !e.isCompressed(); }
-
-void requireFile(const fs::path& path) {
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec))
-        throw TavloError("data file missing: " + pathToUtf8(path), MessageCode::DataFileDeleted);
+bool isStored(const CatalogueEntry& e) {
+    return !e.isCompressed();
 }
 
 uint64_t positionAfterPrefix(uint64_t base, int32_t offset, const char* what) {
@@ -42,8 +38,8 @@ Bytes expandNamed(ByteView bytes, const std::string& what) {
 std::string safeFileName(std::string name, const std::string& fallback) {
     for (char& c : name) {
         const auto u = static_cast<unsigned char>(c);
-        const bool ok = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || c == '_' ||
-                        c == '-' || c == '.' || u >= 0x80;
+        const bool ok = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                        c == '_' || c == '-' || c == '.' || u >= 0x80;
         if (!ok) c = '_';
     }
     if (name.find_first_not_of('.') == std::string::npos) return fallback;
@@ -70,18 +66,31 @@ const UpgradeSource& ItemReader::upgrade(uint8_t source) const {
     return m_sources.upgrades[n];
 }
 
-Bytes ItemReader::readItem(const ItemLocation& loc, uint64_t offset, uint64_t count, const std::string& what) const {
-    requireFile(loc.path);
+void ItemReader::requireSource(const fs::path& path) const {
+    if (held(path)) return;
+    std::error_code ec;
+    if (path.empty() || !fs::is_regular_file(path, ec))
+        throw TavloError("data file missing: " + pathToUtf8(path), MessageCode::DataFileDeleted);
+}
+
+BoundedFile ItemReader::open(const ItemLocation& loc) const {
+    requireSource(loc.path);
+    if (held(loc.path)) return BoundedFile(m_sources.document, m_doc.bases.document, m_doc.bases.documentEnd);
     const bool inDocument = loc.path == m_doc.path;
-    BoundedFile file(loc.path, inDocument ? m_doc.bases.document : 0, inDocument ? m_doc.bases.documentEnd : 0);
-    if (offset > loc.length || count > loc.length - offset) throw FormatError(what + " lies outside its item");
+    return BoundedFile(loc.path, inDocument ? m_doc.bases.document : 0,
+                       inDocument ? m_doc.bases.documentEnd : 0);
+}
+
+Bytes ItemReader::readItem(const ItemLocation& loc, uint64_t offset, uint64_t count,
+                           const std::string& what) const {
+    BoundedFile file = open(loc);
+    if (offset > loc.length || count > loc.length - offset)
+        throw FormatError(what + " lies outside its item");
     return file.read(loc.position + offset, count, what);
 }
 
 int32_t ItemReader::readPrefix(const ItemLocation& loc) const {
-    requireFile(loc.path);
-    const bool inDocument = loc.path == m_doc.path;
-    BoundedFile file(loc.path, inDocument ? m_doc.bases.document : 0, inDocument ? m_doc.bases.documentEnd : 0);
+    BoundedFile file = open(loc);
     uint8_t b[4];
     file.readInto(loc.position - 4, b, 4, "an item prefix");
     return readI32(b);
@@ -103,7 +112,7 @@ std::optional<ItemLocation> ItemReader::locatePage(size_t index) const {
         loc.path = u.path;
         loc.position = positionAfterPrefix(u.pageBase, e.pageOffset, "the page");
     }
-    requireFile(loc.path);
+    requireSource(loc.path);
     return loc;
 }
 
@@ -123,7 +132,7 @@ std::optional<ItemLocation> ItemReader::locateLinks(size_t index) const {
         loc.path = u.path;
         loc.position = positionAfterPrefix(u.linkBase, e.linkOffset, "the link data");
     }
-    requireFile(loc.path);
+    requireSource(loc.path);
     return loc;
 }
 
@@ -144,7 +153,7 @@ std::optional<ItemLocation> ItemReader::locateMusic(size_t index) const {
         loc.path = m_doc.path;
         loc.position = m_doc.bases.music + offset;
     }
-    requireFile(loc.path);
+    requireSource(loc.path);
     return loc;
 }
 
@@ -169,7 +178,8 @@ Bytes ItemReader::readPage(size_t index) const {
         return bytes;
     }
     if (e.isCompressed()) {
-        return expandNamed(ByteView(bytes).subspan(start, static_cast<size_t>(mainLength) - start), "the page");
+        return expandNamed(ByteView(bytes).subspan(start, static_cast<size_t>(mainLength) - start),
+                           "the page");
     }
     const int32_t key = readPrefix(*loc);
     unscrambleWindows(std::span<uint8_t>(bytes).subspan(start), key, WindowEnd::KeepLastByte);
@@ -235,7 +245,8 @@ std::vector<AttachmentRecord> ItemReader::attachments(size_t index) const {
     const Bytes bytes = readItem(loc, 0, size, "the attachment records");
     std::vector<AttachmentRecord> records;
     for (int32_t i = 0; i < e.attachmentCount; ++i) {
-        AttachmentRecord r = AttachmentRecord::fromImage(bytes.data() + static_cast<size_t>(i) * AttachmentRecord::kSize);
+        AttachmentRecord r =
+            AttachmentRecord::fromImage(bytes.data() + static_cast<size_t>(i) * AttachmentRecord::kSize);
         if (e.attachmentsChanged != 1) r.location = 0;
         records.push_back(std::move(r));
     }
@@ -293,39 +304,46 @@ fs::path extractPage(const ItemReader& reader, size_t index, const fs::path& fol
     };
     if (e.pageLength <= 0) return write("page" + i + ".rtf", {});
     switch (e.pageKind) {
-    case 0: return write("page" + i + (e.hasPlainTextPage() ? ".txt" : ".rtf"), reader.readPage(index));
-    case 1: return write("htmtmp" + i + ".mht", reader.readPage(index));
-    case 2: return write("tmp" + i + ".doc", reader.readPage(index));
-    case 3: return write("tmp" + i + ".xls", reader.readPage(index));
-    case 4:
-    case 5:
-    case 6: {
-        static const char* const extensions[] = {".pdf", ".chm", ".exe"};
-        const std::string name = safeFileName(reader.pageFileName(index), "page" + i);
-        return write(name + extensions[e.pageKind - 4], reader.readPage(index));
-    }
-    case 7: return write("tmppp" + i + ".ppt", reader.readPage(index));
-    case 10: {
-        const Bytes pack = reader.readPage(index);
-        const UnpackResult result = unpackFolder(pack, folder);
-        if (result.pagePath.empty()) throw FormatError("the web page holds no page file");
-        return result.pagePath;
-    }
-    case 11:
-    case 12:
-    case 14:
-    case 15:
-    case 16: {
-        const std::string extension = e.pageKind == 11   ? "jpg"
-                                      : e.pageKind == 12 ? "gif"
-                                      : e.pageKind == 14 ? "ico"
-                                      : e.pageKind == 15 ? "tif"
-                                                         : "bmp";
-        write("pic1" + i + "." + extension, reader.readPage(index));
-        return write("findhtmtmp" + i + ".htm", asBytes(picturePageHtml(index, extension)));
-    }
-    case 13: return write("myftmp" + i + ".swf", reader.readPage(index));
-    default: throw FormatError(newerVersionMessage(doc.version));
+        case 0:
+            return write("page" + i + (e.hasPlainTextPage() ? ".txt" : ".rtf"), reader.readPage(index));
+        case 1:
+            return write("htmtmp" + i + ".mht", reader.readPage(index));
+        case 2:
+            return write("tmp" + i + ".doc", reader.readPage(index));
+        case 3:
+            return write("tmp" + i + ".xls", reader.readPage(index));
+        case 4:
+        case 5:
+        case 6: {
+            static const char* const extensions[] = {".pdf", ".chm", ".exe"};
+            const std::string name = safeFileName(reader.pageFileName(index), "page" + i);
+            return write(name + extensions[e.pageKind - 4], reader.readPage(index));
+        }
+        case 7:
+            return write("tmppp" + i + ".ppt", reader.readPage(index));
+        case 10: {
+            const Bytes pack = reader.readPage(index);
+            const UnpackResult result = unpackFolder(pack, folder);
+            if (result.pagePath.empty()) throw FormatError("the web page holds no page file");
+            return result.pagePath;
+        }
+        case 11:
+        case 12:
+        case 14:
+        case 15:
+        case 16: {
+            const std::string extension = e.pageKind == 11   ? "jpg"
+                                          : e.pageKind == 12 ? "gif"
+                                          : e.pageKind == 14 ? "ico"
+                                          : e.pageKind == 15 ? "tif"
+                                                             : "bmp";
+            write("pic1" + i + "." + extension, reader.readPage(index));
+            return write("findhtmtmp" + i + ".htm", asBytes(picturePageHtml(index, extension)));
+        }
+        case 13:
+            return write("myftmp" + i + ".swf", reader.readPage(index));
+        default:
+            throw FormatError(newerVersionMessage(doc.version));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,10 +13,13 @@
 #include "common/bytes.h"
 #include "store/attachment_record.h"
 #include "store/document.h"
+#include "store/file_handle.h"
 
 namespace tavlo {
 
 namespace fs = std::filesystem;
+
+class BoundedFile;
 
 // The scratch files of the run (source 1 and the changed-music and
 // changed-attachment flags); supplied by whoever owns the run directory.
@@ -37,6 +41,9 @@ struct UpgradeSource {
 struct DataSources {
     ScratchFiles scratch;
     std::vector<UpgradeSource> upgrades;  // [0] is upgrade file 1 (source 2)
+    // The document file as opened: items in it are read from here, whatever
+    // the name now refers to. Null = open the document's path.
+    std::shared_ptr<const FileHandle> document;
 };
 
 // Where an item's bytes lie: the first byte after its 4-byte prefix.
@@ -84,7 +91,12 @@ public:
 private:
     const CatalogueEntry& entry(size_t index) const;
     const UpgradeSource& upgrade(uint8_t source) const;
-    Bytes readItem(const ItemLocation& location, uint64_t offset, uint64_t count, const std::string& what) const;
+    // The held document file answers for the document's path.
+    bool held(const fs::path& path) const { return m_sources.document && path == m_doc.path; }
+    void requireSource(const fs::path& path) const;
+    BoundedFile open(const ItemLocation& location) const;
+    Bytes readItem(const ItemLocation& location, uint64_t offset, uint64_t count,
+                   const std::string& what) const;
     int32_t readPrefix(const ItemLocation& location) const;
 
     const Document& m_doc;

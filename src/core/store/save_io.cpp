@@ -66,14 +66,43 @@ void FileHandle::append(ByteView bytes) {
 Bytes FileHandle::readAt(uint64_t position, uint64_t count) const {
     if (position + count > size()) throw IoError("cannot read past the end of " + pathToUtf8(m_path));
     Bytes out(count);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, count - done, static_cast<off_t>(position + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail("cannot read", m_path);
-        done += static_cast<size_t>(n);
-    }
+    readInto(position, out.data(), count);
     return out;
+}
+
+void FileHandle::readInto(uint64_t position, uint8_t* out, uint64_t count) const {
+    uint64_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(m_fd, out + done, static_cast<size_t>(count - done), static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("cannot read", m_path);
+        if (n == 0) throw IoError("cannot read past the end of " + pathToUtf8(m_path));
+        done += static_cast<uint64_t>(n);
+    }
+}
+
+namespace {
+FileIdentity identityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<uint64_t>(st.st_size);
+    id.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
+}  // namespace
+
+FileIdentity FileHandle::identity() const {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) fail("cannot stat", m_path);
+    return identityOf(st);
+}
+
+std::optional<FileIdentity> fileIdentityAt(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return identityOf(st);
 }
 
 void FileHandle::truncate(uint64_t size) {

@@ -8,39 +8,11 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "store/file_handle.h"
 
 namespace tavlo {
 
 namespace fs = std::filesystem;
-
-// An open file descriptor, closed on destruction.
-class FileHandle {
-public:
-    FileHandle() = default;
-    FileHandle(const fs::path& path, int flags, int mode = 0644);
-    ~FileHandle();
-    FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
-        other.m_fd = -1;
-    }
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    int fd() const { return m_fd; }
-    const fs::path& path() const { return m_path; }
-    uint64_t size() const;
-    // Writes all bytes at the current end (positional writes keep no cursor).
-    void append(ByteView bytes);
-    void writeAt(uint64_t position, ByteView bytes);
-    Bytes readAt(uint64_t position, uint64_t count) const;
-    void truncate(uint64_t size);
-    void sync();
-    void close();
-
-private:
-    int m_fd = -1;
-    fs::path m_path;
-};
 
 // Copies count bytes at srcPosition of src to the end of dst. IoError when
 // src is shorter or a write fails.

@@ -57,8 +57,9 @@ struct SaveJob::State {
     std::vector<CatalogueEntry> recordsBefore;  // to notice edits made while the job ran
     DocumentHeader writtenHeader;
     ExtensionBlock writtenExtension;
+    std::shared_ptr<const FileHandle> writtenFile;  // the new file, open for reading
 
-    SaveResult result{SaveStatus::Failed};
+    SaveResult result{SaveStatus::Failed, SaveRefusal::None, 0, {}, {}};
     bool runnable = false;
     bool ran = false;
     bool committed = false;
@@ -102,6 +103,7 @@ void SaveJob::run() {
         writer.write(st.target, st.first, st.end, st.mode, st.keepPasswords, st.whole);
         st.writtenHeader = writer.writtenHeader;
         st.writtenExtension = writer.writtenExtension;
+        st.writtenFile = std::move(writer.writtenFile);
         st.result = SaveResult{SaveStatus::Saved, SaveRefusal::None, 0, {}, st.target};
     } catch (const std::exception& e) {
         st.result = SaveResult{SaveStatus::Failed, SaveRefusal::None, writer.currentStep(),
@@ -148,6 +150,8 @@ std::unique_ptr<SaveJob> DocumentSession::prepareSave(SaveRequest request) {
         if (fixed != name) m_catalogue.setName(i, fixed);
     }
     if (isReadOnlyFile(target)) return refused(SaveRefusal::ReadOnlyTarget, target);
+    if (const SaveRefusal changed = checkSource(target); changed != SaveRefusal::None)
+        return refused(changed, target);
 
     auto st = std::make_unique<SaveJob::State>();
     st->owner = m_id;
@@ -158,7 +162,7 @@ std::unique_ptr<SaveJob> DocumentSession::prepareSave(SaveRequest request) {
     st->hook = request.faultHook ? std::move(request.faultHook) : m_faultHook;
     st->first = 0;
     st->end = m_catalogue.size();
-    st->snapshot = SaveSnapshot{m_doc, m_catalogue, m_scratch, m_upgrades, m_webFolderSection, {}};
+    st->snapshot = SaveSnapshot{m_doc, m_catalogue, m_scratch, m_upgrades, m_webFolderSection, m_source};
     st->recordsBefore = m_catalogue.entries();
     st->result.path = target;
     st->result.detail = "the save job has not run";
@@ -175,6 +179,8 @@ std::unique_ptr<SaveJob> DocumentSession::prepareRangeSave(const fs::path& path,
     if (path.empty()) return SaveJob::decided(m_id, SaveStatus::Refused, SaveRefusal::NoFileName, path);
     if (isReadOnlyFile(path))
         return SaveJob::decided(m_id, SaveStatus::Refused, SaveRefusal::ReadOnlyTarget, path);
+    if (const SaveRefusal changed = checkSource(path); changed != SaveRefusal::None)
+        return SaveJob::decided(m_id, SaveStatus::Refused, changed, path);
     flushPage();
     // The range must be one sub-tree for its tree text; a range that is the
     // whole catalogue is written as is.
@@ -194,7 +200,7 @@ std::unique_ptr<SaveJob> DocumentSession::prepareRangeSave(const fs::path& path,
     st->whole = whole;
     st->keepPasswords = options.keepPasswords;
     st->rangeSave = true;
-    st->snapshot = SaveSnapshot{m_doc, m_catalogue, m_scratch, m_upgrades, m_webFolderSection, {}};
+    st->snapshot = SaveSnapshot{m_doc, m_catalogue, m_scratch, m_upgrades, m_webFolderSection, m_source};
     st->recordsBefore = m_catalogue.entries();
     st->result.path = path;
     st->result.detail = "the save job has not run";
@@ -223,6 +229,10 @@ SaveResult DocumentSession::commitSave(SaveJob& job) {
     if (st.mode == SaveMode::InPlace || st.mode == SaveMode::SaveAs) {
         m_doc.path = st.target;
         m_doc.origin = DocumentOrigin::File;
+        // Every item now lies in the scratch files; the new file is held for
+        // the next save's checks.
+        m_doc.bases = SectionBases{};
+        if (st.writtenFile) holdSource(std::move(st.writtenFile));
         m_state = ChangeState::NamedUnchanged;
         if (st.mode == SaveMode::SaveAs) m_dataError = false;
     }

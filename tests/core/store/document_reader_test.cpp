@@ -103,8 +103,8 @@ TEST(DocumentReader, OldVersions) {
         bool notesKept;
         bool formattingBlock;
     };
-    for (const Case c : {Case{"4.9.2", false, false}, Case{"5.0.5", true, false}, Case{"5.0.5.1", true, false},
-                         Case{"5.2.0", true, true}}) {
+    for (const Case c : {Case{"4.9.2", false, false}, Case{"5.0.5", true, false},
+                         Case{"5.0.5.1", true, false}, Case{"5.2.0", true, true}}) {
         SCOPED_TRACE(c.version);
         TempDir dir;
         DocumentSpec spec;
@@ -175,21 +175,23 @@ TEST(DocumentReader, DamagedFilesAreRefusedWithTheRightResult) {
          },
          MessageCode::Tampered},
         {"marker", sealed([](Bytes& b) { b[240] = 'x'; }), MessageCode::BadFormat},
-        {"upgrade marker on a plain open", sealed([](Bytes& b) { b[238] = 15; b[253] = '!'; }), MessageCode::BadFormat},
+        {"upgrade marker on a plain open", sealed([](Bytes& b) {
+             b[238] = 15;
+             b[253] = '!';
+         }),
+         MessageCode::BadFormat},
         {"truncated", [](Bytes& b) { b.resize(200); }, std::nullopt},
         {"entry count huge", sealed([](Bytes& b) { writeI32(&b[56], 0x7FFFFFF0); }), std::nullopt},
         {"entry count negative", sealed([](Bytes& b) { writeI32(&b[56], -3); }), std::nullopt},
         {"page section past the end", sealed([](Bytes& b) { writeI32(&b[200], 0x40000000); }), std::nullopt},
         {"description past the end", sealed([](Bytes& b) { writeI32(&b[208], 0x7FFFFFFF); }), std::nullopt},
-        {"catalogue block corrupt",
-         sealed([](Bytes& b) {
+        {"catalogue block corrupt", sealed([](Bytes& b) {
              const size_t at = 256 + readI32(&b[208]) + readI32(&b[204]);
              b[at + 6] ^= 0x55;
              b[at + 7] ^= 0x55;
          }),
          std::nullopt},
-        {"catalogue declares a huge length",
-         sealed([](Bytes& b) {
+        {"catalogue declares a huge length", sealed([](Bytes& b) {
              const size_t at = 256 + readI32(&b[208]) + readI32(&b[204]);
              writeI32(&b[at], 0x7FFFFFFF);
          }),
@@ -212,7 +214,8 @@ TEST(DocumentReader, DamagedFilesAreRefusedWithTheRightResult) {
 TEST(DocumentReader, CatalogueLineCountDecidesTheEntryCount) {
     TempDir dir;
     DocumentSpec spec;
-    spec.entries = {EntrySpec{.name = "a", .page = toBytes("A")}, EntrySpec{.name = "b", .page = toBytes("B")}};
+    spec.entries = {EntrySpec{.name = "a", .page = toBytes("A")},
+                    EntrySpec{.name = "b", .page = toBytes("B")}};
     spec.catalogueText = "a\r\nb\r\nc\r\n";
     const Document more = openDocument(writeDoc(dir, buildDocument(spec), "more.tdk"));
     ASSERT_EQ(more.entryCount(), 3u);
@@ -243,7 +246,8 @@ TEST(DocumentReader, ExecutableBooksAndUpgradeFiles) {
     for (const bool pe : {false, true}) {
         SCOPED_TRACE(pe ? "PE" : "ELF");
         TempDir dir;
-        const auto path = writeDoc(dir, buildExecutable(pe ? fakePeProgram() : fakeElfProgram(), main, help), "book.exe");
+        const auto path =
+            writeDoc(dir, buildExecutable(pe ? fakePeProgram() : fakeElfProgram(), main, help), "book.exe");
         const OpenOptions mainOptions = detectDocument(path);
         EXPECT_EQ(mainOptions.origin, DocumentOrigin::ExecutableMain);
         const Document doc = openDocument(path, mainOptions);

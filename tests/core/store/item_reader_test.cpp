@@ -30,15 +30,15 @@ TEST(ItemReader, DecodesEveryStorageForm) {
     Opened o(spec);
     ItemReader reader(o.doc);
 
-    EXPECT_EQ(reader.readPage(0), spec.entries[0].page);                 // compressed, search part after it
+    EXPECT_EQ(reader.readPage(0), spec.entries[0].page);  // compressed, search part after it
     EXPECT_EQ(toString(reader.readSearchText(0)), gbk("正文内容"));
     EXPECT_EQ(toString(reader.readLinks(0)), "LINKS");
-    EXPECT_EQ(toString(reader.readMusic(0)), "MIDI-DATA");                // storage 4: compressed music
-    EXPECT_EQ(reader.readPage(1), spec.entries[1].page);                 // stored, window-scrambled with key 10
-    EXPECT_EQ(reader.readPage(2), spec.entries[2].page);                 // stored kind 4 without its name block
+    EXPECT_EQ(toString(reader.readMusic(0)), "MIDI-DATA");  // storage 4: compressed music
+    EXPECT_EQ(reader.readPage(1), spec.entries[1].page);    // stored, window-scrambled with key 10
+    EXPECT_EQ(reader.readPage(2), spec.entries[2].page);    // stored kind 4 without its name block
     EXPECT_EQ(reader.pageFileName(2), "120000123261213");
-    EXPECT_EQ(toString(reader.readMusic(2)), "compressed music");         // storage 3: compressed music
-    EXPECT_EQ(reader.readPage(3), spec.entries[3].page);                 // kind 10: the pack as stored
+    EXPECT_EQ(toString(reader.readMusic(2)), "compressed music");  // storage 3: compressed music
+    EXPECT_EQ(reader.readPage(3), spec.entries[3].page);           // kind 10: the pack as stored
     EXPECT_EQ(toString(reader.readSearchText(3)), "page");
     EXPECT_EQ(reader.readPage(4), spec.entries[4].page);
     EXPECT_TRUE(reader.readLinks(1).empty());
@@ -139,8 +139,10 @@ TEST(ItemReader, DamagedItemsGiveFormatErrors) {
     const std::vector<Case> cases = {
         {"page past the end", [](CatalogueEntry& e) { e.pageLength = 0x7FFFFFFF; },
          [](const ItemReader& r) { r.readPage(0); }},
-        {"page offset zero", [](CatalogueEntry& e) { e.pageOffset = 0; }, [](const ItemReader& r) { r.readPage(0); }},
-        {"search part longer than the page", [](CatalogueEntry& e) { e.searchTextLength = e.pageLength + 10; },
+        {"page offset zero", [](CatalogueEntry& e) { e.pageOffset = 0; },
+         [](const ItemReader& r) { r.readPage(0); }},
+        {"search part longer than the page",
+         [](CatalogueEntry& e) { e.searchTextLength = e.pageLength + 10; },
          [](const ItemReader& r) { r.readPage(0); }},
         {"compressed page shifted", [](CatalogueEntry& e) { e.pageOffset += 2; },
          [](const ItemReader& r) { r.readPage(0); }},
@@ -181,14 +183,16 @@ TEST(ItemReader, ExtractWritesPagesTheWayTheViewerDoes) {
     const fs::path picture = extractPage(reader, 4, out.path());
     EXPECT_EQ(picture.filename(), "findhtmtmp4.htm");
     EXPECT_EQ(toString(readFile(out.path() / "pic14.jpg")), "JPEGDATA");
-    EXPECT_NE(toString(readFile(picture)).find("src=\"pic14.jpg\"></p>\n</body>\n</html>"), std::string::npos);
+    EXPECT_NE(toString(readFile(picture)).find("src=\"pic14.jpg\"></p>\n</body>\n</html>"),
+              std::string::npos);
 
     // A hostile pack cannot write outside the folder.
     DocumentSpec hostile;
     EntrySpec e;
     e.name = "x";
     e.pageKind = 10;
-    e.page = packRecords({{false, "p.htm", toBytes("p")}, {true, "..\\..\\escape", {}}, {false, "f", toBytes("f")}});
+    e.page = packRecords(
+        {{false, "p.htm", toBytes("p")}, {true, "..\\..\\escape", {}}, {false, "f", toBytes("f")}});
     hostile.entries = {e};
     Opened h(hostile);
     EXPECT_THROW(extractPage(ItemReader(h.doc), 0, out.path() / "h"), FormatError);

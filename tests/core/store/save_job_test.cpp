@@ -325,6 +325,8 @@ TEST(SaveJob, BackupKeepsThePreviousFileOfAnInPlaceSave) {
             EXPECT_NE(readFile(path), original);
             EXPECT_EQ(verifyDocumentChecksum(path, 0), ChecksumResult::Valid);
         }
-        if (!c.changed) EXPECT_EQ(readFile(path), original);
+        if (!c.changed) {
+            EXPECT_EQ(readFile(path), original);
+        }
     }
 }
