@@ -455,10 +455,13 @@ void TForm1::installDocument(DocumentSession session) {
     m_previousFile.clear();
     m_history.reset();
     m_document = std::make_unique<OpenDocument>(m_controller, run);
-    m_selecting = true;
-    m_controller.install(std::move(session));
-    m_tree->expandToDepth(0);
-    m_selecting = false;
+    {
+        // The first page is shown below, once.
+        const QScopedValueRollback<bool> showing(m_showing, true);
+        const QScopedValueRollback<bool> selecting(m_selecting, true);
+        m_controller.install(std::move(session));
+        m_tree->expandToDepth(0);
+    }
     if (journaled) {
         Journal journal(m_paths.journalFile());
         journal.append(run.dir, QCoreApplication::applicationPid(), 1, localToday());
@@ -468,7 +471,7 @@ void TForm1::installDocument(DocumentSession session) {
     updateCaption();
     if (m_controller.entryCount() > 0) {
         m_history.reset(0);
-        if (m_shownEntry != 0) showEntry(0);
+        showEntry(0);
     } else {
         showBlankPage();
     }
@@ -739,6 +742,8 @@ OpenDocument* TForm1::ensureDocument() {
     try {
         DocumentSession session = DocumentSession::createNew(scratchFilesOf(run));
         m_document = std::make_unique<OpenDocument>(m_controller, run);
+        // The text typed into the empty editor stays: it becomes the first page.
+        const QScopedValueRollback<bool> showing(m_showing, true);
         m_controller.install(std::move(session));
     } catch (const std::exception&) {
         m_document.reset();

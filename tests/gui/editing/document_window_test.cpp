@@ -127,7 +127,7 @@ TEST_F(DocumentWindowTest, EveryChangeUndoesAndRedoesWithIconsExpansionAndSelect
     const Case cases[] = {
         {"add a child", [](DocumentWindowTest& t) { t.select(t.entry("乙一")); return t.m_editing.catalogue->add(AddMode::Child); }},
         {"delete a sub-tree", [](DocumentWindowTest& t) { t.select(t.entry("甲一")); return t.m_editing.catalogue->remove(false); },
-         {QStringLiteral("甲一")}},
+         {QStringLiteral("甲一"), QStringLiteral("甲一一")}},
         {"move into another", [](DocumentWindowTest& t) { return t.m_editing.catalogue->move(t.entry("甲一"), t.entry("乙一"), AttachMode::LastChild); }},
         {"move left", [](DocumentWindowTest& t) { t.select(t.entry("甲一一")); return t.m_editing.catalogue->toolbarMove(ToolbarMove::Left); }},
         {"move down", [](DocumentWindowTest& t) { t.select(t.entry("甲章")); return t.m_editing.catalogue->toolbarMove(ToolbarMove::Down); }},
@@ -175,11 +175,10 @@ TEST_F(DocumentWindowTest, EveryChangeUndoesAndRedoesWithIconsExpansionAndSelect
             shapeAfterUndo << QString::number(cat().tree().depth(i)) + name(static_cast<int>(i));
         EXPECT_EQ(shapeAfterUndo, shapeBefore);
         expectRowsFollowTheCatalogue();
-        QStringList stillOpen = expandedBefore;
-        for (const QString& n : c.reinserted) stillOpen.removeAll(n);
-        QStringList openNow = expanded();
-        for (const QString& n : c.reinserted) openNow.removeAll(n);
-        EXPECT_EQ(openNow, stillOpen) << "undo keeps what was open";
+        // Nothing that was open is closed (showing an entry may open its parents).
+        const QStringList openNow = expanded();
+        for (const QString& n : expandedBefore)
+            if (!c.reinserted.contains(n)) EXPECT_TRUE(openNow.contains(n)) << "undo closed " << n.toStdString();
         m_window->actions().action(act::MlRedo)->trigger();
         expectRowsFollowTheCatalogue();
         // The tree shows the current entry, and its page is the one shown.

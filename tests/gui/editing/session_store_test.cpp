@@ -210,6 +210,14 @@ TEST_F(SessionStoreTest, CopiedSubtreePastesIntoAnotherDocumentInALaterRun) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(pageText(window, i), QStringLiteral("P:") + fromGbk(cat.name(static_cast<size_t>(i)))) << i;
     EXPECT_TRUE(window.document()->session().isChanged());
 
+    // Undo takes the pasted block out again; redo brings it back.
+    ASSERT_TRUE(ed.undo());
+    ASSERT_EQ(cat.size(), 2u);
+    EXPECT_EQ(fromGbk(cat.name(1)), QStringLiteral("丑"));
+    EXPECT_EQ(pageText(window, 1), QStringLiteral("P:丑"));
+    ASSERT_TRUE(ed.redo());
+    ASSERT_EQ(cat.size(), 5u);
+
     // Saved and read back, the pasted pages are there.
     const QString saved = m_root.filePath(QStringLiteral("合.tdk"));
     m_prompts.fileNames = {saved};
@@ -220,12 +228,8 @@ TEST_F(SessionStoreTest, CopiedSubtreePastesIntoAnotherDocumentInALaterRun) {
     const Bytes page = reader.readPage(2);
     EXPECT_EQ(QString::fromStdString(parseRtf(std::string(page.begin(), page.end())).plainText()).trimmed(),
               QStringLiteral("P:甲一"));
-
-    // Undo takes the pasted block out again.
-    ASSERT_TRUE(ed.undo());
-    ASSERT_EQ(cat.size(), 2u);
-    EXPECT_EQ(fromGbk(cat.name(1)), QStringLiteral("丑"));
-    EXPECT_EQ(pageText(window, 1), QStringLiteral("P:丑"));
+    // The save ends the undo history: older records may point into the file it replaced.
+    EXPECT_FALSE(window.controller().canUndo());
 }
 
 TEST_F(SessionStoreTest, MusicSetInThePropertiesPanelIsStoredAndCleared) {
