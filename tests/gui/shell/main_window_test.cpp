@@ -260,10 +260,20 @@ TEST_F(MainWindowTest, RefusedDocumentsKeepTheCurrentOne) {
     }
 }
 
-TEST_F(MainWindowTest, MissingDataFileGivesCode22) {
+TEST_F(MainWindowTest, PagesOfAMovedFileStillShowAndAGoneScratchFileGivesCode22) {
     openFixture();
+    // The document file is held open since loading: its pages still show.
     ASSERT_TRUE(QFile::rename(m_docPath, m_docPath + QStringLiteral(".gone")));
     m_window->selectEntry(Mht);
+    test::settle(300);
+    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    // A page stored in this run lies in the run directory's scratch file.
+    m_window->controller().editEntry("页面", PlainText, [](DocumentSession& s) {
+        const std::string rtf = "{\\rtf1 new\\par}";
+        s.storePage(PlainText, 0, ByteView(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size()));
+    });
+    fs::remove(m_window->document()->session().scratch().page);
+    m_window->selectEntry(PlainText);
     ASSERT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty(); }, 3000));
     EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("数据文件已被删除！"));
 }
