@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string utf8 = tavlo::rtfPlainTextUtf8(rtf);
     if (doc.plainText() != utf8) __builtin_trap();
     const std::string gbk = tavlo::rtfPlainText(rtf);
-    if (gbk != tavlo::plainTextGbk(tavlo::rtfPlainTextUtf8(rtf, "\r\n"))) __builtin_trap();
+    if (gbk != tavlo::utf8ToPlainTextGbk(tavlo::rtfPlainTextUtf8(rtf, "\r\n"))) __builtin_trap();
 
     // One input byte gives at most three UTF-8 bytes (a Latin byte) and at
     // most eight GBK bytes (the reference "&#NNNNN;" for it).
