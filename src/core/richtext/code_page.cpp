@@ -63,33 +63,43 @@ const GbkTables& gbkTables() {
         t.encode.assign(0x10000, 0);
         t.canonical.assign(0x10000 / 64, 0);
         for (uint16_t c = 0; c < 0x80; ++c) t.encode[c] = c;
-        auto fill = [&](const char* codec, bool newCharactersOnly) {
-            iconv_t cd = iconv_open("UTF-32LE", codec);
-            if (cd == reinterpret_cast<iconv_t>(-1)) return;
+        iconv_t cd = iconv_open("UTF-32LE", "CP936");
+        if (cd != reinterpret_cast<iconv_t>(-1)) {
             for (int lead = 0x81; lead <= 0xFE; ++lead) {
                 for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                    const size_t i = pairIndex(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
-                    if (trail == 0x7F || t.decode[i] != 0) continue;
+                    if (trail == 0x7F) continue;
                     const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                     const char32_t u = convertOne(cd, pair, 2);
-                    if (u == 0 || u > 0xFFFF || (newCharactersOnly && t.encode[u] != 0)) continue;
-                    t.decode[i] = static_cast<char16_t>(u);
+                    if (u == 0 || u > 0xFFFF) continue;
+                    t.decode[pairIndex(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail))] =
+                        static_cast<char16_t>(u);
                     if (t.encode[u] == 0) t.encode[u] = static_cast<uint16_t>(lead << 8 | trail);
                 }
             }
-            if (t.euro == 0) {
-                const char euro = static_cast<char>(0x80);
-                t.euro = static_cast<char16_t>(convertOne(cd, &euro, 1));
-                if (t.euro != 0 && t.encode[t.euro] == 0) t.encode[t.euro] = 0x80;
-            }
+            const char euro = static_cast<char>(0x80);
+            t.euro = static_cast<char16_t>(convertOne(cd, &euro, 1));
+            if (t.euro != 0 && t.encode[t.euro] == 0) t.encode[t.euro] = 0x80;
             iconv_close(cd);
+        }
+        // The user-defined areas, which iconv leaves undefined, are private-use
+        // characters as Windows and GB18030 read them, so that characters an
+        // author made survive reading and writing.
+        auto userDefined = [&](int lead, int trail, char32_t u) {
+            const size_t i = pairIndex(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));
+            if (t.decode[i] != 0 || t.encode[u] != 0) return;
+            t.decode[i] = static_cast<char16_t>(u);
+            t.encode[u] = static_cast<uint16_t>(lead << 8 | trail);
         };
-        // Code page 936 first; the pairs it leaves undefined (the user-defined
-        // areas among them) as GB18030 reads them, mostly private-use
-        // characters, so that every double-byte character of a page survives
-        // reading and writing.
-        fill("CP936", false);
-        fill("GB18030", true);
+        for (int lead = 0xAA; lead <= 0xAF; ++lead)
+            for (int trail = 0xA1; trail <= 0xFE; ++trail)
+                userDefined(lead, trail, 0xE000 + (lead - 0xAA) * 94 + (trail - 0xA1));
+        for (int lead = 0xF8; lead <= 0xFE; ++lead)
+            for (int trail = 0xA1; trail <= 0xFE; ++trail)
+                userDefined(lead, trail, 0xE234 + (lead - 0xF8) * 94 + (trail - 0xA1));
+        for (int lead = 0xA1; lead <= 0xA7; ++lead)
+            for (int trail = 0x40; trail <= 0xA0; ++trail)
+                if (trail != 0x7F)
+                    userDefined(lead, trail, 0xE4C6 + (lead - 0xA1) * 96 + (trail - 0x40) - (trail > 0x7F));
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
                 const size_t i = pairIndex(static_cast<uint8_t>(lead), static_cast<uint8_t>(trail));

@@ -8,9 +8,9 @@
 
 namespace tavlo::rtf {
 
-// Unicode of a GBK double-byte character, 0 when the pair is not GBK. Pairs
-// code page 936 leaves undefined (its user-defined areas among them) read as
-// GB18030 reads them, so every double-byte character survives a round trip.
+// Unicode of a GBK double-byte character, 0 when the pair is not GBK. The
+// user-defined areas (AAA1-AFFE, F8A1-FEFE, A140-A7A0) are the private-use
+// characters U+E000-U+E765, as Windows and GB18030 read them.
 char32_t gbkPairToUnicode(uint8_t lead, uint8_t trail);
 // Unicode of a single GBK byte (ASCII, 0x80 = euro sign), 0 when none.
 char32_t gbkByteToUnicode(uint8_t b);

@@ -54,7 +54,7 @@ std::string rtfPlainTextUtf8(std::string_view rtf, std::string_view lineEnd) {
     return sink.take();
 }
 
-std::string plainTextGbk(std::string_view utf8) {
+std::string utf8ToPlainTextGbk(std::string_view utf8) {
     std::string gbk;
     gbk.reserve(utf8.size());
     for (size_t pos = 0; pos < utf8.size();) rtf::appendGbkText(gbk, rtf::nextUtf8(utf8, pos));

@@ -26,8 +26,8 @@ std::string rtfPlainTextUtf8(std::string_view rtf, std::string_view lineEnd = "\
 
 // UTF-8 text in the GBK form of rtfPlainText, character by character (line
 // ends are kept as they are): rtfPlainText(rtf) equals
-// plainTextGbk(rtfPlainTextUtf8(rtf, "\r\n")). A keyword converted this way
+// utf8ToPlainTextGbk(rtfPlainTextUtf8(rtf, "\r\n")). A keyword converted this way
 // finds what it stands for in that text.
-std::string plainTextGbk(std::string_view utf8);
+std::string utf8ToPlainTextGbk(std::string_view utf8);
 
 }  // namespace tavlo

@@ -51,7 +51,7 @@ TEST(RtfPlainText, AgreesExactlyWithTheDocumentModel) {
         SCOPED_TRACE(name);
         const std::string rtf = readRtfFixture(name);
         EXPECT_EQ(rtfPlainTextUtf8(rtf), parseRtf(rtf).plainText());
-        EXPECT_EQ(rtfPlainText(rtf), plainTextGbk(rtfPlainTextUtf8(rtf, "\r\n")));
+        EXPECT_EQ(rtfPlainText(rtf), utf8ToPlainTextGbk(rtfPlainTextUtf8(rtf, "\r\n")));
     }
 }
 
@@ -171,7 +171,7 @@ TEST(RtfPlainText, GbkFormOfCharactersGbkLacks) {
         {"\uFFFD", "?"},
         {"a\r\nb", "a\r\nb"},
     };
-    for (const auto& [utf8, expected] : cases) EXPECT_EQ(plainTextGbk(utf8), expected) << utf8;
+    for (const auto& [utf8, expected] : cases) EXPECT_EQ(utf8ToPlainTextGbk(utf8), expected) << utf8;
 }
 
 TEST(RtfPlainText, EndlessNestingAndHugeInputStayBounded) {
