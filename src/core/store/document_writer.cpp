@@ -20,7 +20,6 @@ namespace tavlo {
 
 namespace {
 
-const char* kReadOnlyTargetText = "该文件的属性是只读或不可写！请另存一文件!";
 const char* kNothingToSaveText = "没数据可保存，请先导入数据!";
 const char* kDataErrorText = "数据出错不能进保存，请用另存为一文件!";
 
