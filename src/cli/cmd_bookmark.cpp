@@ -8,6 +8,7 @@
 #include "edit_session.h"
 #include "entry_index.h"
 #include "store/document_reader.h"
+#include "store/save_io.h"
 
 namespace {
 
@@ -61,11 +62,13 @@ void setupBookmark(CLI::App& app) {
             return;
         }
         // In place only the flags are rewritten (Savefile3), which a reader
-        // may do without the modify password.
+        // may do without the modify password; a read-only file is refused as
+        // a save refuses it.
         tdk::TempRunDirectory run;
         tavlo::DocumentSession session = tavlo::DocumentSession::open(path, run.scratch(), options);
         if (!session.catalogue().setBookmarked(tdk::checkedIndex(args->index, session.entryCount()), on))
             return;
+        if (tavlo::isReadOnlyFile(path)) throw tdk::CommandFailed(tavlo::kReadOnlyTargetText);
         try {
             session.Savefile3();
         } catch (const tavlo::SaveRefused& e) {

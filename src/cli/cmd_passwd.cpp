@@ -2,9 +2,13 @@
 // dialog does: the header is rewritten in place (or the result saved with --as).
 #include "command_registry.h"
 #include "common/gbk.h"
+#include "document/password_slot.h"
 #include "edit_session.h"
 
 namespace {
+
+// The change-password dialog's fields take at most this many characters.
+constexpr size_t kPasswordMaxCharacters = 10;
 
 struct PasswdArgs {
     tdk::EditArgs edit;
@@ -28,7 +32,14 @@ void setupPasswd(CLI::App& app) {
             throw tdk::CommandFailed("give exactly one of --open and --modify");
         const int which = a->openGiven ? 1 : 2;
         const std::string fresh = tavlo::utf8ToGbk(a->openGiven ? a->openNew : a->modifyNew);
-        if (tavlo::gbkCharCount(fresh) > 10) throw tdk::CommandFailed("a password has at most 10 characters");
+        // Refused before the document is opened; the core refuses it too.
+        try {
+            tavlo::checkPasswordFitsSlot(fresh);
+        } catch (const tavlo::PasswordTooLong& e) {
+            throw tdk::CommandFailed(e.what());
+        }
+        if (tavlo::gbkCharCount(fresh) > kPasswordMaxCharacters)
+            throw tdk::CommandFailed("密码最多" + std::to_string(kPasswordMaxCharacters) + "个字符。");
         tdk::EditArgs edit = a->edit;
         // The old open password also opens the document.
         if (which == 1 && !edit.passwordGiven && !a->old.empty()) {

@@ -58,7 +58,11 @@ void runEdit(const EditArgs& args, const std::function<void(tavlo::DocumentSessi
     }
     // The author's own tool: the opening mode does not stop edits.
     session.setReadOnly(false);
-    operation(session);
+    try {
+        operation(session);
+    } catch (const tavlo::SaveRefused& e) {  // an operation that writes DOC itself
+        throw CommandFailed(e.what());
+    }
     if (args.saveAs.empty() && !options.saveInPlace) return;
     const fs::path target = args.saveAs.empty() ? path : tavlo::pathFromUtf8(args.saveAs);
     tavlo::SaveOptions save;

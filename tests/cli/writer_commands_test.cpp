@@ -95,6 +95,62 @@ TEST(WriterCommands, PasswdRewritesTheHeaderOrSavesAs) {
     EXPECT_EQ(info(doc)["modifyPassword"], false);
 }
 
+TEST(WriterCommands, PasswdRefusesWhatTheDocumentCannotKeep) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;  // after DOC
+        bool readOnlyFile;
+        std::string message;  // empty: accepted
+    };
+    const std::string tooLong = "密码最多能保存12个字节（GBK编码，一个汉字占2个字节），即最多6个汉字";
+    const std::string readOnly = "该文件的属性是只读或不可写！请另存一文件!";
+    const Case cases[] = {
+        {{"--open", "七个汉字的密码"}, false, tooLong},  // 14 GBK bytes
+        {{"--modify", "七个汉字的密码"}, false, tooLong},
+        {{"--open", "a六个汉字密码"}, false, tooLong},  // 13 bytes
+        {{"--open", "abcdefghijk"}, false, "密码最多10个字符"},
+        {{"--open", "六个汉字密码"}, false, ""},  // exactly 12 bytes
+        {{"--open", "abcdefghij"}, false, ""},
+        {{"--open", "abc"}, true, readOnly},
+        {{"--modify", "abc"}, true, readOnly},
+        {{"--open", "abc", "--as", (dir / "copy.tdk").string()}, true, ""},  // DOC is only read
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.readOnlyFile ? " (read-only file)" : ""));
+        const std::string doc =
+            writeDocument(dir, buildDocument(inspectorSpec()), std::to_string(++n) + ".tdk");
+        if (c.readOnlyFile) fs::permissions(doc, fs::perms::owner_read | fs::perms::group_read);
+        const Bytes before = readFile(doc);
+        std::vector<std::string> args = {"passwd", doc};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = tdk(args);
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_EQ(readFile(doc), before);
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // The whole password opens the document.
+        const std::string written = c.args.size() > 2 ? c.args[3] : doc;
+        EXPECT_EQ(tdk({"check", written, "--password", c.args[1]}).out, "ok\n");
+    }
+
+    // Every in-place change of a read-only file gets the same refusal.
+    const std::string doc = writeDocument(dir, buildDocument(inspectorSpec()), "read-only.tdk");
+    fs::permissions(doc, fs::perms::owner_read | fs::perms::group_read);
+    const Bytes before = readFile(doc);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"passwd", doc, "--open", "abc"}, {"bookmark", doc, "2", "on"}, {"rename", doc, "0", "新名"}}) {
+        SCOPED_TRACE(args[0]);
+        const RunResult r = tdk(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, readOnly + "\n");
+        EXPECT_EQ(readFile(doc), before);
+    }
+}
+
 TEST(WriterCommands, MusicAttachesByExtension) {
     TempDir dir;
     const std::string doc = writeDocument(dir, buildDocument(inspectorSpec()));

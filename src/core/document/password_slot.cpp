@@ -23,6 +23,10 @@ uint8_t checkByte(const DocumentHeader::PasswordSlot& slot) {
 
 }  // namespace
 
+void checkPasswordFitsSlot(std::string_view passwordGbk) {
+    if (passwordGbk.size() > kPasswordSlotMaxBytes) throw PasswordTooLong();
+}
+
 uint8_t passwordSlotBinding(const DocumentHeader& header) {
     // Wrapping 32-bit sum: only a damaged header makes it overflow, and then
     // encoding and decoding still agree.

@@ -425,19 +425,22 @@ void DocumentSession::changePassword(int which, const std::string& oldGbk, const
                                      bool rewriteFile) {
     if (which != 1 && which != 2) throw std::invalid_argument("password slot 1 or 2");
     std::string& current = which == 1 ? m_doc.passwords.open : m_doc.passwords.modify;
+    checkPasswordFitsSlot(newGbk);
     if (oldGbk != current) throw TavloError("the old password is wrong", MessageCode::WrongOldPassword);
     const std::string previous = current;
     const DocumentHeader previousHeader = m_doc.header;
     const bool previousReadOnly = m_readOnly;
-    current = gbkTruncate(newGbk, kPasswordSlotMaxBytes);
-    Random& random = defaultSaveContext().random();
-    m_doc.header.setPasswordSlot(which, tdkmijj(m_doc.header, current, random));
-    if (which == 2) m_readOnly = false;
     std::error_code ec;
     const bool fileExists = !m_doc.path.empty() && fs::is_regular_file(m_doc.path, ec) && !m_doc.embedded() &&
                             m_doc.origin == DocumentOrigin::File;
-    if (rewriteFile && fileExists && m_state != ChangeState::UntitledUnchanged &&
-        m_state != ChangeState::UntitledChanged) {
+    const bool rewrite = rewriteFile && fileExists && m_state != ChangeState::UntitledUnchanged &&
+                         m_state != ChangeState::UntitledChanged;
+    if (rewrite && isReadOnlyFile(m_doc.path)) throw SaveRefused(SaveRefusal::ReadOnlyTarget);
+    current = newGbk;
+    Random& random = defaultSaveContext().random();
+    m_doc.header.setPasswordSlot(which, tdkmijj(m_doc.header, current, random));
+    if (which == 2) m_readOnly = false;
+    if (rewrite) {
         try {
             rewriteHeaderInPlace();
         } catch (...) {

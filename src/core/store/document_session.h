@@ -244,8 +244,10 @@ public:
     void Savemltofile(const fs::path& path, const RangeSaveOptions& options);
 
     // --- passwords (change-password dialog) ---
-    // which 1 = open password, 2 = modify password. WrongOldPassword (code 15)
-    // when old differs from the current one; on success the slot is rewritten
+    // which 1 = open password, 2 = modify password. PasswordTooLong when the
+    // new password does not fit a slot, WrongOldPassword (code 15) when old
+    // differs from the current one, SaveRefused when the file to rewrite is
+    // read-only (nothing changes then); on success the slot is rewritten
     // in the header and, when the document file exists, the header is
     // rewritten in place with a fresh checksum; an untitled document is only
     // marked changed. With rewriteFile off only the session changes (the

@@ -57,5 +57,7 @@ private:
 
 // True when path exists and cannot be written (read-only attribute).
 bool isReadOnlyFile(const fs::path& path);
+// The refusal to write such a file.
+inline constexpr const char* kReadOnlyTargetText = "该文件的属性是只读或不可写！请另存一文件!";
 
 }  // namespace tavlo
