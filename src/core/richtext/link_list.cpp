@@ -116,7 +116,8 @@ std::optional<std::string> storeLink(std::string_view list, std::string_view anc
             // target may hold the end marker); a damaged one at the first marker.
             const auto old = findLinkTarget(out, a);
             size_t end = pos + kLinkRecordStart.size() + a.size() + kLinkSeparator.size() + 3 + old->size();
-            if (out.compare(end, kLinkRecordEnd.size(), kLinkRecordEnd) != 0) end = out.find(kLinkRecordEnd, pos);
+            if (end > out.size() || out.compare(end, kLinkRecordEnd.size(), kLinkRecordEnd) != 0)
+                end = out.find(kLinkRecordEnd, pos);
             end = end == std::string::npos ? out.size() : end + kLinkRecordEnd.size();
             out.erase(pos, end - pos);
             if (!t.empty()) out.insert(pos, *makeLinkRecord(a, t));

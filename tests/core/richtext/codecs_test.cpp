@@ -38,6 +38,7 @@ TEST(LinkList, StoreReplacesRemovesAndMarks) {
     EXPECT_EQ(*list, "??link!!a!@001z!!end????link!!b!@001c!!end??");
     list = storeLink("??link!!a!@009x!!end??y!!end??", "a", "");
     EXPECT_EQ(*list, "");
+    EXPECT_EQ(*storeLink("x??link!!a!@05", "a", ""), "x");  // a damaged record cut short
 }
 
 TEST(LinkList, FindTarget) {
