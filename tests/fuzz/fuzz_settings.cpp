@@ -128,7 +128,8 @@ void lineFile(Input& in, const Scratch& scratch) {
         const std::vector<std::string> after = LineFile::read(file);
         const bool addressed = op == LineOp::Replace || op == LineOp::Replace2 || op == LineOp::Read ||
                                (op == LineOp::Delete && index >= 0);
-        if (addressed && (index < 0 || static_cast<size_t>(index) >= LineFile::kMaxLines)) {
+        const bool padsTooFar = op != LineOp::Append && index >= 0 && static_cast<size_t>(index) >= LineFile::kMaxLines;
+        if ((addressed && index < 0) || padsTooFar) {
             FUZZ_CHECK(!result.ok());
             FUZZ_CHECK(fuzz::readBytes(file) == bytesBefore);
             continue;
@@ -186,7 +187,7 @@ void recentFiles(Input& in, const Scratch& scratch) {
         size_t same = 0;
         for (const auto& slot : recent.slots()) same += !slot.empty() && asciiLower(slot) == key;
         FUZZ_CHECK(same <= 1);
-        if (add && !key.empty() && key.find(".exe") == std::string::npos)
+        if (add && !key.empty() && key.find(".exe") == std::string::npos && key.find_first_of("\r\n") == std::string::npos)
             FUZZ_CHECK(recent.slots().front() == trimText(path));
         if (!add) FUZZ_CHECK(same == 0);
     }

@@ -52,9 +52,19 @@ public:
 
     uint8_t byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
     bool flag() { return byte() & 1; }
-    uint16_t u16() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
-    uint32_t u32() { return static_cast<uint32_t>(u16()) | (static_cast<uint32_t>(u16()) << 16); }
-    uint64_t u64() { return static_cast<uint64_t>(u32()) | (static_cast<uint64_t>(u32()) << 32); }
+    // Low part first; separate statements, so every compiler reads the same way.
+    uint16_t u16() {
+        const uint16_t low = byte();
+        return static_cast<uint16_t>(low | (byte() << 8));
+    }
+    uint32_t u32() {
+        const uint32_t low = u16();
+        return low | (static_cast<uint32_t>(u16()) << 16);
+    }
+    uint64_t u64() {
+        const uint64_t low = u32();
+        return low | (static_cast<uint64_t>(u32()) << 32);
+    }
     int32_t i32() { return static_cast<int32_t>(u32()); }
 
     // Up to n bytes.

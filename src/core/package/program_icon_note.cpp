@@ -17,8 +17,8 @@ struct IconNote {
 }  // namespace
 
 extern "C" {
-__attribute__((section(".note.tavlo.icon"), used, aligned(4)))
 extern const IconNote tavlo_program_icon_note;
+__attribute__((section(".note.tavlo.icon"), used, aligned(4)))
 const IconNote tavlo_program_icon_note = {
     6,
     tavlo::kIconImageSize,

@@ -112,7 +112,12 @@ std::optional<std::string> storeLink(std::string_view list, std::string_view anc
     if (a != t) {
         size_t pos = findRecord(out, a);
         if (pos != std::string::npos) {
-            size_t end = out.find(kLinkRecordEnd, pos);
+            // The record ends after the target its length field counts (the
+            // target may hold the end marker); a damaged one at the first marker.
+            const auto old = findLinkTarget(out, a);
+            size_t end = pos + kLinkRecordStart.size() + a.size() + kLinkSeparator.size() + 3 + old->size();
+            if (end > out.size() || out.compare(end, kLinkRecordEnd.size(), kLinkRecordEnd) != 0)
+                end = out.find(kLinkRecordEnd, pos);
             end = end == std::string::npos ? out.size() : end + kLinkRecordEnd.size();
             out.erase(pos, end - pos);
             if (!t.empty()) out.insert(pos, *makeLinkRecord(a, t));

@@ -52,7 +52,9 @@ LineFileResult putsoftinidata(const fs::path& file, std::string_view text, LineO
         std::vector<std::string> lines = LineFile::read(file);
         const bool addressesLine = op == LineOp::Replace || op == LineOp::Replace2 || op == LineOp::Read ||
                                    (op == LineOp::Delete && index >= 0);
-        if (addressesLine && (index < 0 || static_cast<size_t>(index) >= LineFile::kMaxLines))
+        // Every operation but Append pads up to index, so the bound holds for all of them.
+        if ((addressesLine && index < 0) || (op != LineOp::Append && index >= 0 &&
+                                             static_cast<size_t>(index) >= LineFile::kMaxLines))
             throw IoError("line index out of range");
         if (op != LineOp::Append && index >= 0 && lines.size() <= static_cast<size_t>(index))
             lines.resize(static_cast<size_t>(index) + 1);

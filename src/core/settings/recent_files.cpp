@@ -24,6 +24,8 @@ void RecentFiles::put(std::string_view path, bool add) {
     const std::string clean = trimText(path);
     const std::string key = asciiLower(clean);
     if (add && key.find(".exe") != std::string::npos) return;
+    // The list is kept one path per line: a path with a line break cannot be kept.
+    if (add && clean.find_first_of("\r\n") != std::string::npos) return;
     if (key.empty()) return;
 
     auto it = std::find_if(m_slots.begin(), m_slots.end(),

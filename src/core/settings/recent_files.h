@@ -28,7 +28,8 @@ public:
 
     // putreopenf: drops path from the list and, when add is set, puts it in
     // front (the oldest falls off). Adding a program file (".exe" anywhere in
-    // the path) changes nothing.
+    // the path) changes nothing; so does adding a path with a line break,
+    // which the one-path-per-line file cannot keep.
     void put(std::string_view path, bool add);
     void remove(std::string_view path) { put(path, false); }
     void clear() { m_slots = {}; }

@@ -25,9 +25,12 @@ bool matchesAt(std::string_view text, size_t pos, std::string_view word) {
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }
 
 // The value starting at pos (after '=' or '('): quoted, or up to a space or
-// the closing character.
-std::string valueAt(std::string_view text, size_t pos, char close) {
+// the closing character. `last` becomes the last position the scan may skip:
+// none of a quoted value (a style attribute holds url() references), all of
+// an unquoted one, so that nested values never add up to more than the page.
+std::string valueAt(std::string_view text, size_t pos, char close, size_t& last) {
     while (pos < text.size() && isSpace(text[pos])) ++pos;
+    last = pos;
     if (pos >= text.size()) return {};
     const char quote = text[pos];
     if (quote == '"' || quote == '\'') {
@@ -37,6 +40,7 @@ std::string valueAt(std::string_view text, size_t pos, char close) {
     }
     size_t end = pos;
     while (end < text.size() && !isSpace(text[end]) && text[end] != '>' && text[end] != close) ++end;
+    if (end > pos) last = end - 1;
     return std::string(text.substr(pos, end - pos));
 }
 
@@ -117,9 +121,10 @@ std::vector<std::string> pageReferenceTargets(std::string_view html) {
     for (size_t pos = 0; pos < html.size(); ++pos) {
         if (matchesAt(html, pos, "url(")) {
             if (pos > 0 && isNameChar(html[pos - 1])) continue;
-            const std::string v = valueAt(html, pos + 4, ')');
+            size_t last = 0;
+            const std::string v = valueAt(html, pos + 4, ')', last);
             if (!v.empty()) targets.push_back(v);
-            pos += 3;
+            pos = std::max(pos + 3, last);
             continue;
         }
         for (std::string_view attr : kAttributes) {
@@ -128,9 +133,10 @@ std::vector<std::string> pageReferenceTargets(std::string_view html) {
             size_t p = pos + attr.size();
             while (p < html.size() && isSpace(html[p])) ++p;
             if (p >= html.size() || html[p] != '=') break;
-            const std::string v = valueAt(html, p + 1, '>');
+            size_t last = 0;
+            const std::string v = valueAt(html, p + 1, '>', last);
             if (!v.empty()) targets.push_back(v);
-            pos = p;
+            pos = std::max(p, last);
             break;
         }
     }
@@ -146,8 +152,9 @@ PageFiles localPageFiles(const fs::path& page, size_t maxBytes) {
     std::string html;
     {
         std::ifstream in(page, std::ios::binary);
-        html.resize(maxBytes);
-        in.read(html.data(), static_cast<std::streamsize>(maxBytes));
+        // A buffer the size of the page, not of the limit (an unknown size reads as the limit).
+        html.resize(static_cast<size_t>(std::min<uintmax_t>(maxBytes, fs::file_size(page, ec))));
+        in.read(html.data(), static_cast<std::streamsize>(html.size()));
         html.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     }
     auto addFolder = [&](const fs::path& folder) {

@@ -31,6 +31,14 @@ TEST(LinkList, StoreReplacesRemovesAndMarks) {
     list = storeLink(*list, anchor, "");
     EXPECT_EQ(*list, "??link!!b!@001c!!end??");
     EXPECT_FALSE(storeLink("", "a", std::string(1000, 'x')));
+
+    // A target holding the end marker is replaced and removed whole.
+    list = storeLink("", "a", "x!!end??y");
+    list = storeLink(*list + "??link!!b!@001c!!end??", "a", "z");
+    EXPECT_EQ(*list, "??link!!a!@001z!!end????link!!b!@001c!!end??");
+    list = storeLink("??link!!a!@009x!!end??y!!end??", "a", "");
+    EXPECT_EQ(*list, "");
+    EXPECT_EQ(*storeLink("x??link!!a!@05", "a", ""), "x");  // a damaged record cut short
 }
 
 TEST(LinkList, FindTarget) {

@@ -81,6 +81,8 @@ TEST(LineFile, FailuresGiveTheLineFileCode) {
     EXPECT_EQ(replaceLine(file, -1, "x").code, MessageCode::LineFileError);
     EXPECT_EQ(readLine(file, -2).code, MessageCode::LineFileError);
     EXPECT_EQ(replaceLine(file, 1 << 30, "x").code, MessageCode::LineFileError);
+    // Any operation that pads (one by a stored number this program does not use too) has the bound.
+    EXPECT_EQ(putsoftinidata(file, "x", static_cast<LineOp>(7), 1 << 30).code, MessageCode::LineFileError);
     EXPECT_EQ(contents(file), "a\r\n");
 
     fs::create_directory(dir / "folder");

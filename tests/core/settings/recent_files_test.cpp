@@ -33,6 +33,8 @@ TEST(RecentFiles, KeepsNineNewestFirstWithoutDuplicates) {
 
     recent.put("/apps/Book.EXE", true);  // program files are not listed
     EXPECT_EQ(recent.slots()[0], "/DOCS/D5.TDK");
+    recent.put("/docs/two\nlines.tdk", true);  // one line per path: it could not be kept
+    EXPECT_EQ(recent.slots()[0], "/DOCS/D5.TDK");
 }
 
 TEST(RecentFiles, MenuListsExistingFilesInOrder) {
