@@ -88,36 +88,46 @@ void BM_SelectEntry(benchmark::State& state) {
 BENCHMARK(BM_SelectEntry)->Arg(100)->Arg(10002)->Unit(benchmark::kMicrosecond);
 
 // One edit and its undo through the controller, the catalogue model and the
-// expanded tree view of the window, events processed.
+// expanded tree view of the window, events processed (the time is two tree
+// updates).
 void BM_TreeEditAndUndo(benchmark::State& state) {
-    Fixture& f = fixture(10002, 2000);
+    // One below the limit, so an entry can still be added.
+    Fixture& f = fixture(10001, 2000);
     if (!f.window->document()) {
         state.SkipWithError("document did not open");
         return;
     }
     DocumentController& d = f.window->controller();
-    f.window->tree()->expandAll();
+    // The tree as opened (the top level open), or every entry open.
+    if (state.range(1))
+        f.window->tree()->expandAll();
+    else
+        f.window->tree()->collapseAll();
     const size_t middle = 5001;
     const CatalogueEntry record = newEntryRecord({});
     for (auto _ : state) {
         switch (state.range(0)) {
             case 0:
-                d.addEntry(middle, AddMode::Before, "bench", record);
+                // The entry shown stays current: the tree alone changes.
+                d.edit("bench", {}, [&](DocumentSession& s) { s.catalogue().myaddml(middle, AddMode::Before, "bench", record); });
                 break;
             case 1:
                 d.deleteEntry(middle);
                 break;
             case 2:
-                d.moveEntry(middle, 10, AttachMode::Before);
+                // A drag that keeps the current entry (the moved one would
+                // become current and show its page).
+                d.edit("bench", {}, [&](DocumentSession& s) { s.catalogue().Treemove(middle, 10, AttachMode::Before); });
                 break;
         }
         QCoreApplication::processEvents();
         d.undo();
         QCoreApplication::processEvents();
     }
-    state.SetLabel(state.range(0) == 0 ? "insert+undo" : state.range(0) == 1 ? "delete+undo" : "move+undo");
+    state.SetLabel(std::string(state.range(0) == 0 ? "insert+undo" : state.range(0) == 1 ? "delete+undo" : "move+undo") +
+                   (state.range(1) ? ", all open" : ", as opened"));
 }
-BENCHMARK(BM_TreeEditAndUndo)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeEditAndUndo)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 constexpr size_t kLargePage = 100 * 1024;
 
