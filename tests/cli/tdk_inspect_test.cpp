@@ -294,8 +294,8 @@ TEST(TdkFiles, ExecutableBooksHelpDocumentsAndUpgradeFiles) {
     upgradeSpec.marker = "!!!tdkchina!!!!";
     upgradeSpec.upgradePassword = "pw";
     upgradeSpec.entries = {EntrySpec{.name = "新增", .page = toBytes("NEW")}};
-    Bytes upgrade = buildDocument(upgradeSpec);
-    writeI32(&upgrade[228], readI32(&upgrade[228]) + 1);
+    // Its checksum follows the ordinary rule, as the original program stamps it.
+    const Bytes upgrade = buildDocument(upgradeSpec);
     const std::string upgradePath = writeDocument(dir, upgrade, "13093015-1.wsj");
     EXPECT_EQ(tdk({"check", upgradePath}).out, "ok\n");
     EXPECT_EQ(json::parse(tdk({"info", upgradePath, "--json"}).out)["origin"], "upgrade file");

@@ -38,8 +38,8 @@ uint64_t openingPrefix(const BoundedFile& file) {
     return checksumCoveredLength(file.end() - file.begin());
 }
 
-// The checksum over the document's own extent. Upgrade files carry it plus one.
-ChecksumResult verifyChecksum(BoundedFile& file, const OpenOptions& options) {
+// The checksum over the document's own extent (upgrade files by the same rule).
+ChecksumResult verifyChecksum(BoundedFile& file) {
     const uint64_t size = file.end() - file.begin();
     if (size < kChecksumMinimumSize) return ChecksumResult::Invalid;
     const uint64_t covered = checksumCoveredLength(size);
@@ -49,13 +49,6 @@ ChecksumResult verifyChecksum(BoundedFile& file, const OpenOptions& options) {
         bytes = file.view(file.begin(), covered, "the checksum range", scratch);
     } catch (const TavloError&) {
         return ChecksumResult::Error;
-    }
-    if (options.origin == DocumentOrigin::UpgradeFile &&
-        bytes.size() >= DocumentHeader::kChecksumOffset + 4) {
-        Bytes adjusted(bytes.begin(), bytes.end());
-        writeI32(&adjusted[DocumentHeader::kChecksumOffset],
-                 readI32(&adjusted[DocumentHeader::kChecksumOffset]) - 1);
-        return verifyDocumentChecksum(ByteView(adjusted));
     }
     return verifyDocumentChecksum(bytes);
 }
@@ -197,7 +190,7 @@ HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptio
         checksumFresh = true;
     }
     if (!options.runningProgram && !checksumFresh) {
-        const ChecksumResult result = verifyChecksum(file, options);
+        const ChecksumResult result = verifyChecksum(file);
         if (result == ChecksumResult::Error) return HeaderCheck::Silent;
         if (result == ChecksumResult::Invalid) return HeaderCheck::Tampered;
     }

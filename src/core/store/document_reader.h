@@ -58,7 +58,7 @@ private:
 
 // The checks of opening, without loading: header, old-header rewrite,
 // checksum, marker, header sum. Upgrade files (origin UpgradeFile) are checked
-// with their own marker and checksum offset. Throws FormatError when the file
+// with their own marker; their checksum follows the ordinary rule. Throws FormatError when the file
 // is too short for a header, IoError when it cannot be read.
 HeaderCheck checkDocument(const fs::path& path, const OpenOptions& options = {});
 

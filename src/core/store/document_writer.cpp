@@ -252,7 +252,10 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     h.setPasswordSlot(1, tdkmijj(h, openPw, random));
     h.setPasswordSlot(2, tdkmijj(h, modifyPw, random));
     h.updateHeaderSum();
-    if (mode == SaveMode::UpgradeFile) h.setMarker(kUpgradeFileMarker);
+    // An upgrade file: "!" after the marker and H+228 one more, before the
+    // header is written; the checksum stamped from the bytes on disk at the
+    // end then verifies by the ordinary rule.
+    if (mode == SaveMode::UpgradeFile) h.markAsUpgradeFile();
     out.writeAt(0, ByteView(h.image()));
 
     // Page and link sections, straight from the scratch files.
@@ -387,9 +390,7 @@ void DocumentWriter::write(const fs::path& target, size_t first, size_t end, Sav
     out.writeAt(extensionAt, ByteView(x.image()));
     const uint64_t size = out.size();
     Bytes covered = out.readAt(0, checksumCoveredLength(size));
-    int32_t checksum = computeDocumentChecksum(covered);
-    if (mode == SaveMode::UpgradeFile) checksum += 1;  // upgrade files carry it plus one
-    h.setChecksum(checksum);
+    h.setChecksum(computeDocumentChecksum(covered));
     out.writeAt(DocumentHeader::kChecksumOffset,
                 ByteView(h.image()).subspan(DocumentHeader::kChecksumOffset, 4));
     step(38);

@@ -271,20 +271,19 @@ TEST(DocumentReader, ExecutableBooksAndUpgradeFiles) {
     const auto bare = writeDoc(dir, buildExecutable(fakeElfProgram(), std::nullopt), "bare.exe");
     EXPECT_THROW(detectDocument(bare, true), FormatError);
 
-    // Upgrade file: marker with one more "!" and the checksum one higher.
+    // Upgrade file: marker with one more "!", checksum by the ordinary rule.
     DocumentSpec upgradeSpec;
     upgradeSpec.marker = "!!!tdkchina!!!!";
     upgradeSpec.upgradePassword = "pw";
     upgradeSpec.openingMode = 3;
     upgradeSpec.entries = {EntrySpec{.name = "新增", .page = toBytes("NEW")}};
     Bytes upgrade = buildDocument(upgradeSpec);
-    writeI32(&upgrade[228], readI32(&upgrade[228]) + 1);
     const auto upgradePath = writeDoc(dir, upgrade, "12345678-1.wsj");
     const OpenOptions upgradeOptions = detectDocument(upgradePath);
     EXPECT_EQ(upgradeOptions.origin, DocumentOrigin::UpgradeFile);
     const Document up = openDocument(upgradePath, upgradeOptions);
     EXPECT_EQ(toString(ItemReader(up).readPage(0)), "NEW");
-    EXPECT_EQ(refusalCode(upgradePath), MessageCode::Tampered) << "as a plain document it is refused";
+    EXPECT_EQ(refusalCode(upgradePath), MessageCode::BadFormat) << "as a plain document it is refused";
 }
 
 // Opening reads the start of the document once (the 2 048 000 bytes the

@@ -245,6 +245,8 @@ TEST(DocumentWriter, ModesDecideMarkerOpeningModeAndPictures) {
     const OpenOptions upgrade = detectDocument(dir / "upgrade.wsj");
     EXPECT_EQ(upgrade.origin, DocumentOrigin::UpgradeFile);
     EXPECT_EQ(checkDocument(dir / "upgrade.wsj", upgrade), HeaderCheck::Ok);
+    // The ordinary checksum rule holds for upgrade files too (H+228 was 1 when stamped).
+    EXPECT_EQ(verifyDocumentChecksum(dir / "upgrade.wsj", 0), ChecksumResult::Valid);
     const Document u = openDocument(dir / "upgrade.wsj", upgrade);
     EXPECT_EQ(u.openingMode, OpeningMode::Browse);
     EXPECT_FALSE(u.backgroundPicture.present());
