@@ -4,6 +4,7 @@
 
 #include "command_registry.h"
 #include "common/file_io.h"
+#include "common/gbk.h"
 #include "edit_session.h"
 #include "entry_index.h"
 #include "import/batch_import.h"
@@ -68,17 +69,22 @@ void setupAdd(CLI::App& app) {
                                : args->mode == "before" ? tavlo::ImportPosition::Before
                                                         : tavlo::ImportPosition::Sibling;
             options.titleFromFirstLine = args->firstLineTitle;
+            if (const auto& block = session.document().defaultFormatting)
+                options.textFormat = tavlo::readDefaultPageFormat(*block);
             tavlo::PageScratchFile scratch(session.scratch().page);
             std::vector<size_t> added;
             try {
                 added = tavlo::importFiles(cat, selected, files, options, scratch);
             } catch (const tavlo::CatalogueLimitError& e) {
                 throw tdk::CommandFailed(e.what());  // the system's message as it stands
+            } catch (const tavlo::ImportRefused& e) {
+                throw tdk::CommandFailed(e.what());
             }
             if (!added.empty()) session.setCurrentEntry(added.front());
             session.markChanged();
             for (size_t i = 0; i < added.size(); ++i)
-                std::cout << added[i] << '\t' << tavlo::pathToUtf8(files[i].filename()) << '\n';
+                std::cout << added[i] << '\t' << tavlo::nameBytesShown(tavlo::pathToUtf8(files[i].filename()))
+                          << '\n';
         });
     });
 }

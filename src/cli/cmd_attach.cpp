@@ -41,6 +41,7 @@ void setupAttach(CLI::App& app) {
             if (result.code != tavlo::MessageCode::None)
                 throw tavlo::TavloError("attachment limit", result.code);
             if (result.tooLarge > 0) throw tdk::CommandFailed(result.tooLargeNotice());
+            if (result.unnamable > 0) throw tdk::CommandFailed(result.unnamableNotice);
             if (result.empty > 0) throw tdk::CommandFailed("an empty file cannot be attached");
             tavlo::storeEntryAttachments(session, index, list);
         });

@@ -5,6 +5,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "edit_session.h"
+#include "gbk_argument.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ void setupNew(CLI::App& app) {
     cmd->callback([out, title] {
         const auto path = tavlo::pathFromUtf8(*out);
         if (std::filesystem::exists(path)) throw tdk::CommandFailed("the file exists already: " + *out);
+        const std::string titleGbk = tdk::gbkArgument(*title, "文书标题");
         tdk::TempRunDirectory run;
         tavlo::DocumentSession session = tavlo::DocumentSession::createNew(run.scratch());
-        if (!title->empty())
-            session.document().extension.setTitle(tavlo::gbkTruncate(tavlo::utf8ToGbk(*title), 20));
+        if (!title->empty()) session.document().extension.setTitle(tavlo::gbkTruncate(titleGbk, 20));
         tavlo::SaveOptions options;
         options.mode = tavlo::SaveMode::SaveAs;
         options.allowEmpty = true;

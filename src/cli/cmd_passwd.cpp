@@ -4,6 +4,7 @@
 #include "common/gbk.h"
 #include "document/password_slot.h"
 #include "edit_session.h"
+#include "gbk_argument.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void setupPasswd(CLI::App& app) {
         if (a->openGiven == a->modifyGiven)
             throw tdk::CommandFailed("give exactly one of --open and --modify");
         const int which = a->openGiven ? 1 : 2;
-        const std::string fresh = tavlo::utf8ToGbk(a->openGiven ? a->openNew : a->modifyNew);
+        const std::string fresh = tdk::gbkArgument(a->openGiven ? a->openNew : a->modifyNew, "新密码");
         // Refused before the document is opened; the core refuses it too.
         try {
             tavlo::checkPasswordFitsSlot(fresh);

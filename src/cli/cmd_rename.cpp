@@ -1,8 +1,8 @@
 // tdk rename: give an entry a new name.
 #include "command_registry.h"
-#include "common/gbk.h"
 #include "edit_session.h"
 #include "entry_index.h"
+#include "gbk_argument.h"
 
 namespace {
 
@@ -18,9 +18,10 @@ void setupRename(CLI::App& app) {
     cmd->add_option("INDEX", args->index, "entry index")->required();
     cmd->add_option("NAME", args->name, "new name (blank: \"未命名\")")->required();
     cmd->callback([args] {
+        const std::string name = tdk::gbkArgument(args->name, "目录名称");
         tdk::runEdit(args->edit, [&](tavlo::DocumentSession& session) {
             tavlo::Catalogue& cat = session.catalogue();
-            cat.rename(tdk::checkedIndex(args->index, cat.size()), tavlo::utf8ToGbk(args->name));
+            cat.rename(tdk::checkedIndex(args->index, cat.size()), name);
             session.markChanged();
         });
     });

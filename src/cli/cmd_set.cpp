@@ -3,6 +3,7 @@
 #include "command_registry.h"
 #include "common/gbk.h"
 #include "edit_session.h"
+#include "gbk_argument.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ tavlo::OpeningMode parseMode(const std::string& mode) {
 
 void apply(tavlo::DocumentSession& session, const SetArgs& a) {
     tavlo::Document& doc = session.document();
-    if (a.titleGiven) doc.extension.setTitle(tavlo::gbkTruncate(tavlo::utf8ToGbk(a.title), 20));
+    if (a.titleGiven) doc.extension.setTitle(tavlo::gbkTruncate(tdk::gbkArgument(a.title, "文书标题"), 20));
     if (!a.mode.empty()) doc.openingMode = parseMode(a.mode);
     if (!a.copy.empty()) {
         if (a.copy != "allowed" && a.copy != "forbidden")

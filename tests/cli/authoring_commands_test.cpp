@@ -161,6 +161,44 @@ TEST_F(AuthoringCli, RefusalsLeaveTheDocumentUntouched) {
     }
 }
 
+// Characters GBK cannot hold never become '?': a name or title holding one
+// is refused with the character named; a text page keeps it.
+TEST_F(AuthoringCli, CharactersGbkCannotHoldAreRefusedInNamesAndKeptInText) {
+    ASSERT_EQ(tdk({"add", doc, source("a", "a.txt", "x")}).exitCode, 0);
+    const Bytes original = readFile(doc);
+    const std::string named = "中的字符“😀”(U+1F600)不能用GBK编码保存";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"rename", doc, "0", "表😀"}, "目录名称" + named},
+        {{"set", doc, "--title", "书😀"}, "文书标题" + named},
+        {{"passwd", doc, "--open", "密😀"}, "新密码" + named},
+        {{"add", doc, source("e", "表😀.txt", "x")}, "不能导入“表😀.txt”：目录名称" + named},
+        {{"add", doc, "--first-line-title", source("e", "b.txt", "标题😀\r\n")}, "：目录名称" + named},
+        {{"attach", doc, "0", source("e", "附😀.txt", "x")}, "附件“附😀.txt”的文件名" + named},
+        {{"new", (dir / "new.tdk").string(), "--title", "书😀"}, "文书标题" + named},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const auto r = tdk(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(doc), original);
+    }
+    EXPECT_FALSE(fs::exists(dir / "new.tdk"));
+
+    // A file whose name is GBK bytes is named properly; a UTF-8 text with an
+    // emoji becomes a rich-text page that still holds it.
+    const auto r = tdk({"add", doc, source("g", gbk("表格.txt"), "x"), source("g", "emoji.txt", "笑😀\r\n")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1\t表格.txt\n2\temoji.txt\n");
+    const json entries = list(doc);
+    EXPECT_EQ(entries[1]["name"], "表格.txt");
+    const std::string rtf = tdk({"cat", doc, "2"}).out;
+    EXPECT_NE(rtf.find("\\u-10179?\\u-8704?"), std::string::npos) << rtf;  // U+1F600 as UTF-16 units
+}
+
 TEST_F(AuthoringCli, MergeAppendsAnotherDocumentAndRefusesProtectedOnes) {
     ASSERT_EQ(tdk({"add", doc, mixedFolder("a", 8)}).exitCode, 0);
     const std::string other = (dir / "other.tdk").string();

@@ -80,8 +80,17 @@ AttachmentImportResult EntryAttachments::import(const std::vector<fs::path>& fil
             ++result.tooLarge;
             continue;
         }
+        std::string name;
         try {
-            add(file, utf8ToGbk(pathToUtf8(file.filename())), random);
+            name = nameBytesToGbk(pathToUtf8(file.filename()));
+        } catch (const GbkUnrepresentable& e) {
+            if (result.unnamable++ == 0)
+                result.unnamableNotice =
+                    e.messageFor("附件“" + nameBytesShown(pathToUtf8(file.filename())) + "”的文件名");
+            continue;
+        }
+        try {
+            add(file, name, random);
             ++result.stored;
         } catch (const std::exception& e) {
             result.errorStep = kAttachmentStoreErrorStep;

@@ -25,6 +25,10 @@ struct AttachmentImportResult {
     size_t tooLarge = 0;  // skipped: larger than 6 MB - 1
     size_t empty = 0;     // skipped: 0 bytes
     size_t missing = 0;   // skipped: not a readable file
+    // Skipped: the file name cannot be written in GBK (the stored name is a
+    // GBK string); the message names the first such file and character.
+    size_t unnamable = 0;
+    std::string unnamableNotice;
     // Set when the loop stopped at the entry's limit (pending message 30).
     MessageCode code = MessageCode::None;
     // Set when storing a file failed: the error-report step (101) and text.
@@ -71,10 +75,11 @@ public:
     // starts.
     uint64_t totalCompressedLength() const;
 
-    // "导入附件": stores the files in order (each under its file name, GBK).
-    // The running total grows by each file's size; once it passes 7 MB while
-    // the entry has more than 30 attachments the loop stops with message 30.
-    // Empty files and files over 6 MB - 1 are skipped.
+    // "导入附件": stores the files in order (each under its file name, GBK;
+    // a name given as UTF-8 or as GBK bytes). The running total grows by each
+    // file's size; once it passes 7 MB while the entry has more than 30
+    // attachments the loop stops with message 30. Empty files, files over
+    // 6 MB - 1 and files whose names GBK cannot hold are skipped.
     AttachmentImportResult import(const std::vector<fs::path>& files, Random& random);
     // One file under a given stored name (GBK); no limits. Throws what
     // savefjdata throws; the list is unchanged then.

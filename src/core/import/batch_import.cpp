@@ -13,6 +13,9 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "import/html_import.h"
+#include "import/import_refused.h"
+#include "import/name_marks.h"
+#include "import/text_import.h"
 #include "richtext/rtf_plain_text.h"
 
 namespace tavlo {
@@ -23,10 +26,6 @@ constexpr size_t kNameBlockSize = 30;
 constexpr size_t kNameBlockNameLength = 15;
 // A rich-text page gets a search part when its stored data is longer than this.
 constexpr size_t kSearchPartThreshold = 65536;
-
-std::string fileNameGbk(const fs::path& file) {
-    return utf8ToGbk(pathToUtf8(file.filename()));
-}
 
 int32_t checkedLength(uint64_t n) {
     if (n > static_cast<uint64_t>(INT32_MAX)) throw TavloError("page too large to store");
@@ -77,18 +76,35 @@ PreparedPage prepareImport(const fs::path& file, const ImportOptions& options,
     if (r.storage == 0) r.storage = 1;
     if (r.storage == 3) r.storage = 4;
 
+    // Characters GBK cannot hold are refused only when they end up in the
+    // name; every other way they would become '?'.
+    const std::string shown = nameBytesShown(pathToUtf8(file.filename()));
+    UnrepresentableMarks marks;
     NewEntryNaming naming;
-    naming.importFileName = fileNameGbk(file);
+    try {
+        naming.importFileName = marks.toGbk(nameBytesToUtf8(pathToUtf8(file.filename())));
+    } catch (const GbkUnrepresentable& e) {
+        throw ImportRefused("不能导入“" + shown + "”：" + e.messageFor("文件名"));
+    }
     naming.titleFromFirstLine = options.titleFromFirstLine;
     naming.webSurface =
         kind->handling == ImportHandling::WebPage || kind->handling == ImportHandling::Embedded;
 
     switch (kind->handling) {
         case ImportHandling::PlainText: {
-            const Bytes text = readFile(file);
-            if (options.titleFromFirstLine) naming.importFileText = toString(text);
-            r.linkOffset = -1;  // shown as plain text
-            finishItem(page, compressItem(text, options.level), {}, options.level);
+            ImportedText text = importTextFile(readFile(file), options.textFormat);
+            if (options.titleFromFirstLine)
+                naming.importFileText =
+                    text.encoding == TextEncoding::Gbk ? toString(text.page) : marks.toGbk(text.utf8);
+            if (text.richText) {
+                std::string search;
+                Bytes main = compressItem(text.page, options.level);
+                if (main.size() > kSearchPartThreshold) search = rtfPlainText(asChars(text.page));
+                finishItem(page, std::move(main), search, options.level);
+            } else {
+                r.linkOffset = -1;  // shown as plain text
+                finishItem(page, compressItem(text.page, options.level), {}, options.level);
+            }
             break;
         }
         case ImportHandling::RichText: {
@@ -118,6 +134,11 @@ PreparedPage prepareImport(const fs::path& file, const ImportOptions& options,
         }
     }
     page.name = proposeEntryName(naming);
+    try {
+        marks.check(page.name);
+    } catch (const GbkUnrepresentable& e) {
+        throw ImportRefused("不能导入“" + shown + "”：" + e.messageFor("目录名称"));
+    }
     return page;
 }
 

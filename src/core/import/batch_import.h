@@ -17,6 +17,8 @@
 #include "catalogue/catalogue.h"
 #include "common/bytes.h"
 #include "import/import_kinds.h"
+#include "import/import_refused.h"
+#include "richtext/page_format.h"
 
 namespace tavlo {
 
@@ -30,6 +32,9 @@ struct ImportOptions {
     ImportPosition position = ImportPosition::Sibling;
     bool titleFromFirstLine = false;  // "导入文本文档取第一行为标题"
     bool webSearchText = true;        // off: "导入的网页格式文档不需要全文搜索"
+    // The document's default page formatting, for text files that become
+    // rich-text pages (characters GBK cannot hold).
+    DefaultPageFormat textFormat;
     NewEntryOptions newEntry;
     int level = kImportCompressionLevel;
     unsigned threads = 2;
@@ -52,7 +57,9 @@ struct PreparedPage {
 
 // Reads one file and builds its page; no shared state is touched, so this
 // runs on any thread. TavloError for an extension the import does not take,
-// IoError when the file cannot be read.
+// IoError when the file cannot be read, ImportRefused when the entry name or
+// a file name cannot be written in GBK (the message names the character).
+// A text file is read in its own encoding (import/text_import.h).
 PreparedPage prepareImport(const fs::path& file, const ImportOptions& options,
                            const std::string& nameBlockName = {});
 

@@ -8,6 +8,7 @@
 #include "blocks/compressed_block.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "import/import_refused.h"
 #include "webfolder/packed_folder.h"
 
 namespace tavlo {
@@ -37,39 +38,9 @@ size_t findNoCase(std::string_view s, std::string_view word, size_t from) {
     return std::string_view::npos;
 }
 
-bool validUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80             ? 0
-                         : (c & 0xE0) == 0xC0 ? 1
-                         : (c & 0xF0) == 0xE0 ? 2
-                         : (c & 0xF8) == 0xF0 ? 3
-                                              : 9;
-        if (n == 9 || i + n >= s.size()) return false;
-        for (size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 void appendCodePoint(std::string& out, uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF) return;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    appendUtf8(out, cp);
 }
 
 // Decodes the entity at s[pos] == '&'; returns the bytes consumed (0 = not one).
@@ -197,7 +168,7 @@ std::string htmlToUtf8(std::string_view html) {
         return gbkToUtf8(html);
     }
     // No declaration: plain ASCII or valid UTF-8 reads the same either way.
-    return validUtf8(html) ? std::string(html) : gbkToUtf8(html);
+    return isValidUtf8(html) ? std::string(html) : gbkToUtf8(html);
 }
 
 std::vector<std::string> htmlLocalReferences(std::string_view s) {
@@ -347,6 +318,20 @@ Bytes packImportedWebPage(const fs::path& page, int level) {
     }
     for (const auto& ref : htmlLocalReferences(html)) add(resolveLocalReference(folder, ref));
 
+    // Names in the pack are GBK; one that cannot be written in GBK refuses
+    // the page rather than being stored with '?' (which would no longer
+    // match the page's reference to it).
+    auto shown = [](const fs::path& p) { return nameBytesShown(pathToUtf8(p)); };
+    auto packName = [&](const std::string& nameBytes, const fs::path& rel) {
+        try {
+            return nameBytesToGbk(nameBytes);
+        } catch (const GbkUnrepresentable& e) {
+            const std::string subject =
+                rel == page.filename() ? std::string("文件名") : "网页用到的文件“" + shown(rel) + "”的名称";
+            throw ImportRefused("不能导入“" + shown(page.filename()) + "”：" + e.messageFor(subject));
+        }
+    };
+
     Bytes out;
     auto head = [&](PackRecordType type) {
         out.push_back(static_cast<uint8_t>(type));
@@ -360,7 +345,7 @@ Bytes packImportedWebPage(const fs::path& page, int level) {
         appendI32(out, static_cast<int32_t>(packed.size()));
         appendBytes(out, packed);
     };
-    fileRecord(utf8ToGbk(packedPageName(pathToUtf8(page.filename()))), page);
+    fileRecord(packName(packedPageName(pathToUtf8(page.filename())), page.filename()), page);
     // Files beside the page first (no directory record needed), then each folder.
     std::optional<fs::path> current = fs::path();
     std::vector<std::pair<fs::path, fs::path>> ordered(files.begin(), files.end());
@@ -371,14 +356,15 @@ Bytes packImportedWebPage(const fs::path& page, int level) {
         const fs::path dir = rel.parent_path();
         if (dir != *current) {
             std::string dirGbk;
-            for (const auto& part : dir) dirGbk += (dirGbk.empty() ? "" : "\\") + utf8ToGbk(pathToUtf8(part));
+            for (const auto& part : dir)
+                dirGbk += (dirGbk.empty() ? "" : "\\") + packName(pathToUtf8(part), dir);
             if (dirGbk.size() >= kPackMaxDirectoryName) continue;  // unpackable: leave the file out
             head(PackRecordType::Directory);
             appendI32(out, static_cast<int32_t>(dirGbk.size()));
             appendBytes(out, dirGbk);
             current = dir;
         }
-        fileRecord(utf8ToGbk(pathToUtf8(rel.filename())), file);
+        fileRecord(packName(pathToUtf8(rel.filename()), rel), file);
     }
     head(PackRecordType::End);
     return out;

@@ -131,10 +131,13 @@ ParaFormat paraFormatOf(const DefaultPageFormat& f) {
 }
 
 RichDocument plainTextPage(std::string_view gbk, const DefaultPageFormat& format) {
+    return plainTextPageFromUtf8(gbkToUtf8(gbk), format);
+}
+
+RichDocument plainTextPageFromUtf8(std::string_view utf8, const DefaultPageFormat& format) {
     RichDocument doc;
     const CharFormat chr = charFormatOf(format);
     const ParaFormat para = paraFormatOf(format);
-    const std::string utf8 = gbkToUtf8(gbk);
     size_t pos = 0;
     while (pos <= utf8.size()) {
         size_t nl = utf8.find_first_of("\r\n", pos);

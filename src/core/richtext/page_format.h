@@ -84,6 +84,8 @@ ParaFormat paraFormatOf(const DefaultPageFormat& format);
 // A plain-text page (stored without formatting) as a document in the default
 // format: every CR LF, LF or CR ends a paragraph.
 RichDocument plainTextPage(std::string_view gbk, const DefaultPageFormat& format);
+// The same from UTF-8 text, which may hold characters GBK cannot.
+RichDocument plainTextPageFromUtf8(std::string_view utf8, const DefaultPageFormat& format);
 // Gives every paragraph and run the default format (pasting, tidying).
 void applyDefaultFormat(RichDocument& doc, const DefaultPageFormat& format);
 

@@ -84,6 +84,41 @@ TEST(EntryAttachments, ImportSkipsEmptyAndTooLargeFiles) {
     EXPECT_EQ(list.read(0).size(), kMaxAttachmentFileSize);
 }
 
+// The stored name is a GBK string: a file name given as GBK bytes is kept,
+// UTF-8 is converted, and a name GBK cannot hold is skipped and reported,
+// never stored with '?'.
+TEST(EntryAttachments, NamesAreGbkOrTheFileIsSkippedWithItsCharacter) {
+    struct Case {
+        std::string fileName;  // bytes
+        std::string stored;    // GBK; empty: skipped
+    };
+    const Case cases[] = {
+        {"说明.txt", gbk("说明.txt")},
+        {gbk("说明二.txt"), gbk("说明二.txt")},
+        {"表😀.txt", ""},
+        {"\xFF\xFE.bin", ""},
+    };
+    TempDir dir;
+    AttachmentFiles files;
+    files.scratch = dir / "fj.tmp";
+    writeFile(files.scratch, {});
+    EntryAttachments list(files, {});
+    std::vector<fs::path> paths;
+    for (const Case& c : cases) paths.push_back(sizedFile(dir / c.fileName, 10));
+    SeededRandom random(1);
+    const auto result = list.import(paths, random);
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+        if (!c.stored.empty()) expected.push_back(c.stored);
+    std::vector<std::string> names;
+    for (const auto& r : list.records()) names.push_back(r.name);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(result.stored, expected.size());
+    EXPECT_EQ(result.unnamable, 2u);
+    EXPECT_EQ(result.unnamableNotice,
+              "附件“表😀.txt”的文件名中的字符“😀”(U+1F600)不能用GBK编码保存，请换用其他字符。");
+}
+
 TEST(EntryAttachments, ImportStopsAtTheEntryLimit) {
     TempDir dir;
     AttachmentFiles files;

@@ -7,7 +7,9 @@
 #include "blocks/compressed_block.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "import/import_refused.h"
 #include "richtext/rtf_plain_text.h"
+#include "richtext/rtf_reader.h"
 #include "store/item_reader.h"
 #include "support/test_support.h"
 #include "webfolder/packed_folder.h"
@@ -144,6 +146,69 @@ TEST(BatchImport, TitleFromFirstLineNamesTextFilesOnly) {
         EXPECT_EQ(cat.name(1), on ? gbk("未命名") : "b.txt");
         EXPECT_EQ(cat.name(2), "c.rtf");
     }
+}
+
+// File names arrive as UTF-8 or GBK bytes; a character GBK cannot hold is
+// refused with its name when it would be part of the entry name or of a name
+// stored in a web page's pack, and is never stored as '?'.
+TEST(BatchImport, NamesAreDecodedAndCharactersGbkCannotHoldAreRefused) {
+    struct Case {
+        const char* label;
+        std::string fileName;  // bytes
+        std::string content;
+        bool titleFromFirstLine;
+        std::string name;     // UTF-8; empty: refused
+        std::string refusal;  // part of the message
+    };
+    const Case cases[] = {
+        {"a GBK file name", gbk("表格.txt"), "x", false, "表格.txt", ""},
+        {"a UTF-8 file name", "表格.txt", "x", false, "表格.txt", ""},
+        {"an emoji in the file name", "表😀.txt", "x", false, "", "目录名称中的字符“😀”(U+1F600)"},
+        {"an emoji in a file name the name is not taken from", "表😀.txt", "第一行\r\n", true, "第一行", ""},
+        {"an emoji in the first line", "a.txt", "标题😀\r\n正文", true, "", "目录名称中的字符“😀”(U+1F600)"},
+        {"an emoji after the end of the name", "b.txt", "标题。😀\r\n", true, "标题", ""},
+        {"UTF-16 text names its entry", "c.txt", std::string("\xFF\xFE\x68\x88\x3C\x68", 6), true, "表格",
+         ""},
+        {"a file name neither UTF-8 nor GBK", "\xFF\xFE.txt", "x", false, "", "文件名含有无法识别的编码"},
+        {"an emoji in a web page's picture", "page.htm", "<img src=\"😀.gif\">", false, "",
+         "网页用到的文件“😀.gif”的名称中的字符“😀”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const fs::path file = put(dir / "in" / c.fileName, c.content);
+        put(dir / "in" / "😀.gif", "GIF89a");
+        Catalogue cat;
+        PageScratchFile scratch(dir / "page.tmp");
+        ImportOptions options;
+        options.titleFromFirstLine = c.titleFromFirstLine;
+        try {
+            importFiles(cat, std::nullopt, {file}, options, scratch);
+            EXPECT_TRUE(c.refusal.empty()) << "accepted";
+            ASSERT_EQ(cat.size(), 1u);
+            EXPECT_EQ(cat.name(0), gbk(c.name));
+        } catch (const ImportRefused& e) {
+            EXPECT_FALSE(c.refusal.empty()) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(nameBytesShown(c.fileName)), std::string::npos) << e.what();
+            EXPECT_TRUE(cat.empty());
+        }
+    }
+}
+
+TEST(BatchImport, TextThatGbkCannotHoldBecomesARichTextPage) {
+    TempDir dir;
+    const auto fits = put(dir / "fits.txt", "第一行\r\n正文");
+    const auto emoji = put(dir / "emoji.txt", "\xEF\xBB\xBF第一行😀\r\n正文");
+    Catalogue cat;
+    PageScratchFile scratch(dir / "page.tmp");
+    importFiles(cat, std::nullopt, {fits, emoji}, {}, scratch);
+    ReadBack back(cat, scratch.path());
+    EXPECT_EQ(cat.entry(0).linkOffset, -1);  // plain text, converted to GBK
+    EXPECT_EQ(toString(back.reader().readPage(0)), gbk("第一行\r\n正文"));
+    EXPECT_EQ(cat.entry(1).linkOffset, 0);  // rich text
+    EXPECT_EQ(cat.entry(1).pageKind, static_cast<uint8_t>(PageKind::RichText));
+    EXPECT_EQ(parseRtf(asChars(back.reader().readPage(1))).plainText(), "第一行😀\n正文");
 }
 
 TEST(BatchImport, PositionRulesPlaceFilesInOrderAsChildrenOrReversed) {
