@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTemporaryDir>
+#include <set>
 
 #include "gui_fakes.h"
 #include "instance_channel.h"
@@ -98,6 +99,34 @@ TEST(InstanceChannel, StaleSocketFileIsTakenOver) {
     stale.close();
     InstanceChannel channel;
     EXPECT_TRUE(channel.listen(socket));
+}
+
+TEST(InstanceChannel, EverySpellingOfADocumentsPathNamesTheSameInstance) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir(root.path()).mkpath(QStringLiteral("书/章"));
+    const QString file = root.filePath(QStringLiteral("书/文书.tdk"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(QFile::link(file, root.filePath(QStringLiteral("链接.tdk"))));
+    const QString spellings[] = {file, root.filePath(QStringLiteral("书/章/../文书.tdk")),
+                                 root.filePath(QStringLiteral("链接.tdk")), QStringLiteral("文书.tdk")};
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(root.filePath(QStringLiteral("书")));
+    std::set<std::string> names;
+    for (const QString& path : spellings) {
+        SCOPED_TRACE(path.toStdString());
+        const std::string args = path.toStdString() + " 第二章";
+        const CommandLine command = splitCommandLine(args);
+        ASSERT_EQ(command.kind, StartKind::Document);
+        names.insert(windowClassName("/usr/bin/tavlo", instanceArguments(command, args)));
+    }
+    QDir::setCurrent(before);
+    EXPECT_EQ(names.size(), 1u);
+    // Another document is another instance.
+    const std::string other = root.filePath(QStringLiteral("另一个.tdk")).toStdString();
+    EXPECT_EQ(instanceArguments(splitCommandLine(other), other), other) << "a file that does not exist stays as given";
 }
 
 TEST(PageHistory, BackAndForwardStopAtTheEnds) {
