@@ -1,5 +1,7 @@
 #include "edit_session.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -38,6 +40,7 @@ void addEditOptions(CLI::App* command, EditArgs& args) {
     });
     command->add_option("--modify-password", args.modifyPassword, "modify password")
         ->each([&args](const std::string&) { args.modifyPasswordGiven = true; });
+    command->add_option("--pause-at-step", args.pauseAtStep, "stop at this save step (tests)")->group("");
 }
 
 void runEdit(const EditArgs& args, const std::function<void(tavlo::DocumentSession&)>& operation,
@@ -58,6 +61,14 @@ void runEdit(const EditArgs& args, const std::function<void(tavlo::DocumentSessi
     }
     // The author's own tool: the opening mode does not stop edits.
     session.setReadOnly(false);
+    if (args.pauseAtStep > 0) {
+        session.setFaultHook([step = args.pauseAtStep](int reached) {
+            if (reached != step) return;
+            std::fprintf(stderr, "paused at save step %d\n", reached);
+            std::fflush(stderr);
+            ::raise(SIGSTOP);
+        });
+    }
     try {
         operation(session);
     } catch (const tavlo::SaveRefused& e) {  // an operation that writes DOC itself

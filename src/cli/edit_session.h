@@ -37,9 +37,13 @@ struct EditArgs {
     bool passwordGiven = false;
     std::string modifyPassword;  // --modify-password (UTF-8)
     bool modifyPasswordGiven = false;
+    // Hidden --pause-at-step N: the process stops itself (SIGSTOP) when the
+    // writer reaches step N, so a test can kill it mid-save. 0 = never.
+    int pauseAtStep = 0;
 };
 
-// Adds DOC, --as, --password and --modify-password.
+// Adds DOC, --as, --password, --modify-password (and the hidden
+// --pause-at-step of the tests).
 void addEditOptions(CLI::App* command, EditArgs& args);
 
 struct EditOptions {

@@ -1,6 +1,7 @@
 #include "store/save_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,26 +155,72 @@ void copyRange(const FileHandle& src, uint64_t srcPosition, uint64_t count, File
     }
 }
 
+namespace {
+
+std::string pendingPrefix(const fs::path& target) {
+    return "." + target.filename().string() + ".saving";
+}
+
+bool sameInode(int fd, const fs::path& path) {
+    struct stat held {
+    }, named{};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Temporary files of earlier saves to this target whose writer is gone (the
+// process was killed): a writer holds a lock on its file until the file is
+// moved over the target, so a file that can be locked is abandoned.
+void removeAbandoned(const fs::path& dir, const std::string& prefix) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameInode(fd, it->path())) ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
+void syncFolder(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 PendingFile::PendingFile(const fs::path& target) : m_target(target) {
     std::random_device rd;
     const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = pendingPrefix(target);
+    removeAbandoned(dir, prefix);
     for (int attempt = 0;; ++attempt) {
-        m_path = dir / ("." + target.filename().string() + ".saving" + std::to_string(rd() % 1000000));
+        if (attempt > 50) fail("cannot create", m_path);
+        m_path = dir / (prefix + std::to_string(rd() % 1000000));
         const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            break;
+        if (fd < 0) {
+            if (errno != EEXIST) fail("cannot create", m_path);
+            continue;
         }
-        if (errno != EEXIST || attempt > 50) fail("cannot create", m_path);
+        ::close(fd);
+        m_file = FileHandle(m_path, O_RDWR);
+        // Locked before anything is written; another save's clean-up may
+        // have taken the file in the moment before: then take another name.
+        if (::flock(m_file.fd(), LOCK_EX | LOCK_NB) == 0 && sameInode(m_file.fd(), m_path)) break;
+        m_file = FileHandle();
     }
-    m_file = FileHandle(m_path, O_RDWR);
 }
 
 PendingFile::~PendingFile() {
     if (!m_committed) {
-        m_file = FileHandle();
         std::error_code ec;
         fs::remove(m_path, ec);
+        m_file = FileHandle();
     }
 }
 
@@ -182,9 +229,13 @@ void PendingFile::commit() {
     struct stat st {};
     if (::stat(m_target.c_str(), &st) == 0) ::fchmod(m_file.fd(), st.st_mode & 07777);
     m_file.sync();
-    m_file.close();
-    commitFile(m_path, m_target);
+    // Moved while still open and locked, so no clean-up can take it first.
+    std::error_code ec;
+    fs::rename(m_path, m_target, ec);
+    if (ec) throw IoError("cannot move " + pathToUtf8(m_path) + " to " + pathToUtf8(m_target));
     m_committed = true;
+    syncFolder(m_target.parent_path().empty() ? fs::path(".") : m_target.parent_path());
+    m_file.close();
 }
 
 ScratchAppend::ScratchAppend(const fs::path& path) : m_file(path, O_RDWR | O_CREAT) {

@@ -18,9 +18,11 @@ namespace fs = std::filesystem;
 // src is shorter or a write fails.
 void copyRange(const FileHandle& src, uint64_t srcPosition, uint64_t count, FileHandle& dst);
 
-// A file created beside the target under a fresh hidden name; removed on
+// A file created beside the target under a fresh hidden name
+// ("." + name + ".saving" + digits), locked while it is written; removed on
 // destruction unless committed (fsync, rename over the target, fsync of the
-// folder).
+// folder). A save killed midway leaves its file behind: the next PendingFile
+// for the same target removes every such file whose lock is free.
 class PendingFile {
 public:
     explicit PendingFile(const fs::path& target);
