@@ -69,7 +69,8 @@ struct Record {
 
 std::string listOf(const std::vector<Record>& records) {
     std::string list;
-    for (const auto& r : records) list += *makeLinkRecord(r.anchor, r.target);
+    for (const auto& r : records)
+        if (const auto record = makeLinkRecord(r.anchor, r.target)) list += *record;
     return list;
 }
 
@@ -82,6 +83,8 @@ void wellFormedList(Input& in) {
             r.target.find(kLinkRecordStart) != std::string::npos ||
             std::any_of(records.begin(), records.end(), [&](const Record& o) { return o.anchor == r.anchor; }))
             continue;
+        // A record the list cannot hold (a target over the limit) is not made.
+        if (!makeLinkRecord(r.anchor, r.target)) continue;
         records.push_back(std::move(r));
     }
     const std::string list = listOf(records);
@@ -110,7 +113,12 @@ void wellFormedList(Input& in) {
     if (want.empty() && !t.empty()) want = std::string(kHasLinkEditor);
 
     const auto stored = storeLink(list, anchor, target);
-    FUZZ_CHECK(stored && *stored == want);
+    if (!stored) {
+        // Only a target the list cannot hold is refused.
+        FUZZ_CHECK(t.size() > kMaxLinkTarget);
+        return;
+    }
+    FUZZ_CHECK(*stored == want);
 }
 
 // The anchor walk over arbitrary coloured characters.
