@@ -28,6 +28,9 @@ std::optional<ProgramIcon> elfIcon(const ProgramReader& r) {
     const auto phentsize = r.u16(is64 ? 0x36 : 0x2A);
     const auto phnum = r.u16(is64 ? 0x38 : 0x2C);
     if (!phoff || !phentsize || !phnum) return std::nullopt;
+    // Our note is among a program's first few; a damaged table (many headers
+    // over one long note segment) must not turn the look-up into a long walk.
+    size_t notesLeft = 4096;
     for (uint16_t i = 0; i < *phnum; ++i) {
         const uint64_t ph = *phoff + uint64_t{i} * *phentsize;
         auto type = r.u32(ph);
@@ -39,7 +42,7 @@ std::optional<ProgramIcon> elfIcon(const ProgramReader& r) {
         const uint64_t a = *align == 8 ? 8 : 4;
         const uint64_t end = *offset + std::min<uint64_t>(*filesz, r.size() - *offset);
         uint64_t pos = *offset;
-        while (pos + 12 <= end) {
+        while (pos + 12 <= end && notesLeft-- > 0) {
             auto nameSize = r.u32(pos);
             auto descSize = r.u32(pos + 4);
             auto noteType = r.u32(pos + 8);

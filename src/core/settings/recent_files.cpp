@@ -28,12 +28,10 @@ void RecentFiles::put(std::string_view path, bool add) {
     if (add && clean.find_first_of("\r\n") != std::string::npos) return;
     if (key.empty()) return;
 
-    auto it = std::find_if(m_slots.begin(), m_slots.end(),
-                           [&](const std::string& s) { return !s.empty() && asciiLower(s) == key; });
-    if (it != m_slots.end()) {
-        std::move(it + 1, m_slots.end(), it);
-        m_slots.back().clear();
-    }
+    // Every slot of the path goes (a damaged file may list it twice); the rest move up.
+    const auto kept = std::remove_if(m_slots.begin(), m_slots.end(),
+                                     [&](const std::string& s) { return !s.empty() && asciiLower(s) == key; });
+    std::fill(kept, m_slots.end(), std::string());
     if (add) {
         std::move_backward(m_slots.begin(), m_slots.end() - 1, m_slots.end());
         m_slots.front() = clean;

@@ -62,6 +62,14 @@ TEST(RecentFiles, FileHoldsNineLines) {
     EXPECT_EQ(loaded.slots()[1], "b");
     EXPECT_EQ(loaded.slots()[8], "i");
     EXPECT_EQ(RecentFiles::load(dir / "missing").slots()[0], "");
+
+    // A damaged file listing a path twice: putting it keeps one slot.
+    writeFile(file, asBytes("/a.tdk\r\n/b.tdk\r\n/A.TDK\r\n"));
+    auto twice = RecentFiles::load(file);
+    twice.put("/a.tdk", true);
+    EXPECT_EQ(twice.slots()[0], "/a.tdk");
+    EXPECT_EQ(twice.slots()[1], "/b.tdk");
+    EXPECT_EQ(twice.slots()[2], "");
 }
 
 }  // namespace
