@@ -6,10 +6,15 @@
 #                                     each until a million runs (or the time)
 #   TAVLO_FUZZ_TARGETS="settings bookmarks" scripts/fuzz.sh
 #                                     only those targets
+#   TAVLO_FUZZ_SEED=N                 a fixed seed; under CI (CI=true) the
+#                                     seed is 1, so a run there repeats: new
+#                                     finds come from the longer runs here
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 runs=${TAVLO_FUZZ_RUNS:-}
+seed=${TAVLO_FUZZ_SEED:-}
+if [ -z "$seed" ] && [ "${CI:-}" = true ]; then seed=1; fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTAVLO_LIBFUZZER=ON \
   -DTAVLO_BUILD_GUI=OFF -DTAVLO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ -n "${TAVLO_FUZZ_TARGETS:-}" ]; then
@@ -32,7 +37,7 @@ for t in $targets; do
   corpus=tests/fuzz/corpus/$name
   mkdir -p "$corpus" "tests/fuzz/regressions/$name" build-fuzz/work/$name
   echo "fuzzing $name for ${seconds}s${runs:+ or $runs runs}"
-  if ! build-fuzz/bin/$t -max_total_time="$seconds" ${runs:+-runs=$runs} -rss_limit_mb=2048 -timeout=10 \
+  if ! build-fuzz/bin/$t -max_total_time="$seconds" ${runs:+-runs=$runs} ${seed:+-seed=$seed} -rss_limit_mb=2048 -timeout=10 \
        -print_final_stats=1 -artifact_prefix="tests/fuzz/regressions/$name/" \
        build-fuzz/work/$name "$corpus" >build-fuzz/$name.log 2>&1; then
     echo "fuzz target $name found a failure:"; tail -n 40 build-fuzz/$name.log; status=1
