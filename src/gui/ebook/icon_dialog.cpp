@@ -29,9 +29,6 @@ constexpr int kIconPathLine = 6;
 fs::path fspath(const QString& p) {
     return pathFromUtf8(p.toStdString());
 }
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
 
 QLabel* iconBox(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);

@@ -57,7 +57,7 @@ CharFormat charFormatOf(const QTextCharFormat& f) {
     if (!families.isEmpty()) {
         c.fontName = families.first().toStdString();
     } else if (f.hasProperty(QTextFormat::FontFamily)) {
-        c.fontName = f.fontFamily().toStdString();
+        c.fontName = f.stringProperty(QTextFormat::FontFamily).toStdString();  // fontFamily() without its deprecation
     }
     if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0) {
         c.sizeHalfPoints = std::clamp(qRound(f.fontPointSize() * 2), 1, 3276);
