@@ -79,7 +79,7 @@ void wellFormedList(Input& in) {
     const size_t count = in.byte() % 8;
     for (size_t i = 0; i < count; ++i) {
         Record r{trimGbk(in.shortString()), trimGbk(in.bytes(in.byte() * 4u))};
-        if (hasMarkerCharacter(r.anchor) || r.target.empty() || r.anchor == r.target ||
+        if (hasMarkerCharacter(r.anchor) || r.target.empty() || r.target.size() > kMaxLinkTarget || r.anchor == r.target ||
             r.target.find(kLinkRecordStart) != std::string::npos ||
             std::any_of(records.begin(), records.end(), [&](const Record& o) { return o.anchor == r.anchor; }))
             continue;
@@ -98,6 +98,10 @@ void wellFormedList(Input& in) {
     const std::string a = trimGbk(anchor);
     const std::string t = trimGbk(target);
     if (hasMarkerCharacter(a) || t.find(kLinkRecordStart) != std::string::npos) return;
+    if (t.size() > kMaxLinkTarget) {
+        FUZZ_CHECK(!storeLink(list, anchor, target));
+        return;
+    }
 
     std::vector<Record> expected = records;
     if (a != t) {

@@ -50,7 +50,7 @@ void checkReads(const ProgramReader& memory, const ProgramReader& file, ByteView
         const bool there = offset <= program.size() && n <= program.size() - offset;
         FUZZ_CHECK(memory.read(offset, a, n) == there);
         FUZZ_CHECK(file.read(offset, b, n) == there);
-        if (there) FUZZ_CHECK(std::memcmp(a, program.data() + offset, n) == 0 && std::memcmp(b, a, n) == 0);
+        if (there && n > 0) FUZZ_CHECK(std::memcmp(a, program.data() + offset, n) == 0 && std::memcmp(b, a, n) == 0);
         FUZZ_CHECK(memory.u16(offset) == file.u16(offset));
         FUZZ_CHECK(memory.u32(offset) == file.u32(offset));
         FUZZ_CHECK(memory.u64(offset) == file.u64(offset));

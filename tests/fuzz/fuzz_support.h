@@ -98,6 +98,10 @@ class Scratch {
 public:
     explicit Scratch(const std::string& name)
         : m_root(fs::temp_directory_path() / ("tavlo-fuzz-" + name + "-" + std::to_string(::getpid()))) {}
+    // A replay or a fuzzing run that ends normally leaves nothing behind.
+    ~Scratch() { clear(); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
 
     const fs::path& root() const { return m_root; }
     fs::path target() const { return m_root / "t"; }
