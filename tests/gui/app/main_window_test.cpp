@@ -262,7 +262,12 @@ TEST_F(MainWindowTest, RefusedDocumentsKeepTheCurrentOne) {
 
 TEST_F(MainWindowTest, MissingDataFileGivesCode22) {
     openFixture();
+    // The document file is held open since loading, so its pages show even
+    // when its name is gone; a scratch file that went missing cannot be read.
     ASSERT_TRUE(QFile::rename(m_docPath, m_docPath + QStringLiteral(".gone")));
+    DocumentSession& session = m_window->document()->session();
+    session.storePage(Mht, 1, asBytes(kMht));
+    std::filesystem::remove(session.scratch().page);
     m_window->selectEntry(Mht);
     ASSERT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty(); }, 3000));
     EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("数据文件已被删除！"));
