@@ -1,8 +1,9 @@
 // Opening and reading whole documents.
 //
 // 1. Opening a document of 10002 entries (three catalogue levels, a small page
-//    each) up to a ready catalogue tree, against merely reading its header,
-//    entry records and catalogue block bytes. Target: at most 3 times.
+//    each) up to a ready catalogue tree, against the floor every open pays:
+//    reading and summing the checksum range, and reading the header, entry
+//    records and catalogue block bytes. Target: at most 1.5 times.
 // 2. Decoding every page of a document of Chinese rich-text pages (about
 //    100 MB of pages; TAVLO_BENCH_PAGES_MB changes it) through the item reader,
 //    against zlib's uncompress on the same blocks held in memory. Target: at
@@ -24,11 +25,11 @@
 #include "blocks/compressed_block.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
-#include "support/rich_edit_page.h"
 #include "document/checksum.h"
 #include "store/document_reader.h"
 #include "store/item_reader.h"
 #include "support/document_builder.h"
+#include "support/rich_edit_page.h"
 
 namespace tavlo {
 namespace {
@@ -120,6 +121,32 @@ void BM_ReadAndSumChecksumRange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadAndSumChecksumRange)->Unit(benchmark::kMillisecond);
+
+// The floor of opening: the checksum range read and summed, and the header,
+// records and catalogue block bytes read, with nothing parsed.
+void BM_OpenFloor(benchmark::State& state) {
+    const auto& c = largeCatalogue();
+    const uint64_t covered = checksumCoveredLength(fs::file_size(c.path));
+    Bytes range(covered);
+    for (auto _ : state) {
+        std::ifstream in(c.path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(range.data()), static_cast<std::streamsize>(range.size()));
+        if (static_cast<size_t>(in.gcount()) != range.size()) state.SkipWithError("short read");
+        benchmark::DoNotOptimize(checksumByteSum(range));
+        in.clear();
+        in.seekg(0);
+        uint8_t header[256];
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        const auto records = static_cast<size_t>(readI32(header + 204));
+        const auto catalogue = static_cast<size_t>(readI32(header + 196));
+        in.seekg(256 + readI32(header + 208));
+        Bytes bytes(records + catalogue);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (static_cast<size_t>(in.gcount()) != bytes.size()) state.SkipWithError("short read");
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond);
 
 // ---- 2. Decoding every page of a large rich-text document ----
 
@@ -222,16 +249,18 @@ int main(int argc, char** argv) {
     tavlo::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios (CPU time):\n");
-    tavlo::printRatio(reporter.cpuTimes, "open 10002 entries / read header+records+catalogue bytes",
-                      "BM_OpenToCatalogueTree", "BM_ReadHeaderRecordsCatalogueBytes", 3.0, true);
-    tavlo::printRatio(reporter.cpuTimes, "load without the checks / read the same bytes",
-                      "BM_LoadWithoutChecks", "BM_ReadHeaderRecordsCatalogueBytes", 3.0, true);
-    // Not a target: how much of the first ratio the exact checksum alone takes.
-    const auto floor = reporter.cpuTimes.find("BM_ReadAndSumChecksumRange");
-    const auto bare = reporter.cpuTimes.find("BM_ReadHeaderRecordsCatalogueBytes");
-    if (floor != reporter.cpuTimes.end() && bare != reporter.cpuTimes.end() && bare->second > 0)
-        std::printf("%-58s %6.2fx  (the floor the checksum sets)\n",
-                    "read and sum the checksum range / read the same bytes", floor->second / bare->second);
+    tavlo::printRatio(reporter.cpuTimes, "open 10002 entries / floor (checksum range, records, tree)",
+                      "BM_OpenToCatalogueTree", "BM_OpenFloor", 1.5, true);
+    // Not targets: where the time goes.
+    auto printShare = [&](const char* label, const char* first, const char* second) {
+        const auto a = reporter.cpuTimes.find(first), b = reporter.cpuTimes.find(second);
+        if (a != reporter.cpuTimes.end() && b != reporter.cpuTimes.end() && b->second > 0)
+            std::printf("%-58s %6.2fx\n", label, a->second / b->second);
+    };
+    printShare("load without the checks / read header+records+catalogue", "BM_LoadWithoutChecks",
+               "BM_ReadHeaderRecordsCatalogueBytes");
+    printShare("read and sum the checksum range / read the same bytes", "BM_ReadAndSumChecksumRange",
+               "BM_ReadHeaderRecordsCatalogueBytes");
     tavlo::printRatio(reporter.cpuTimes, "decode all pages: zlib uncompress / item reader",
                       "BM_ZlibUncompressAllPages", "BM_DecodeAllPages", 2.5, false);
     std::error_code ec;

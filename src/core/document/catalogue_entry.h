@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "common/bytes.h"
 
@@ -32,15 +34,22 @@ enum class PageKind : uint8_t {
 bool isKnownPageKind(uint8_t kind);
 bool isPicturePageKind(uint8_t kind);
 // Kinds 4 to 6 carry the 30-byte name block after the item prefix.
-inline bool hasNameBlock(uint8_t kind) { return kind >= 4 && kind <= 6; }
+inline bool hasNameBlock(uint8_t kind) {
+    return kind >= 4 && kind <= 6;
+}
 // Kinds whose page data may end with a compressed search-text part.
-inline bool mayHaveSearchPart(uint8_t kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 10; }
+inline bool mayHaveSearchPart(uint8_t kind) {
+    return kind == 0 || kind == 1 || kind == 2 || kind == 10;
+}
 
 // Music kinds: the extension of the entry's music or video file.
 // 1 .mid, 2 .mp3, 3 .avi, 4 .wmv, 5 .mpg, 6 .asf, 11 .wav, 12 .wma, 50 .rar, 51 .zip.
-const char* musicKindExtension(uint8_t kind);  // "" when unknown
+const char* musicKindExtension(uint8_t kind);                    // "" when unknown
 uint8_t musicKindFromExtension(const char* extensionLowerCase);  // 0 when unknown
 
+// The members lie exactly as in the stored 56-byte image (padding bytes
+// included, kept so a record survives a round trip): on a little-endian
+// machine a record is read and written as one block.
 struct CatalogueEntry {
     int32_t pageOffset = 0;
     int32_t linkOffset = 0;
@@ -51,18 +60,20 @@ struct CatalogueEntry {
     uint8_t source = 0;
     int32_t pageLength = 0;
     uint8_t iconIndex = 0;
+    std::array<uint8_t, 3> padding21{};
     int32_t musicOffset = 0;
     int32_t musicLength = 0;
     uint8_t musicKind = 0;
     uint8_t displayFlags = 0;
+    std::array<uint8_t, 2> padding34{};
     int32_t searchTextLength = 0;
     uint8_t storage = 0;
     uint8_t noCopy = 0;
+    std::array<uint8_t, 2> padding42{};
     int32_t attachmentCount = 0;
     int32_t attachmentOffset = 0;
     uint8_t attachmentsChanged = 0;
-    // Padding bytes of the stored image, kept so a record survives a round trip.
-    std::array<uint8_t, 10> padding{};
+    std::array<uint8_t, 3> padding53{};
 
     static constexpr size_t kImageSize = 56;
     static constexpr size_t kOldImageSize = 20;  // files older than "5.0"
@@ -77,6 +88,10 @@ struct CatalogueEntry {
     void toImage(uint8_t* out) const;  // 56 bytes
     static CatalogueEntry fromImage(const uint8_t* in);
     static CatalogueEntry fromOldImage(const uint8_t* in);  // 20 bytes
+    // Appends the records of `images` (stored one after another, recordSize
+    // kImageSize or kOldImageSize each) to out.
+    static void appendFromImages(std::span<const uint8_t> images, size_t recordSize,
+                                 std::vector<CatalogueEntry>& out);
 
     bool operator==(const CatalogueEntry&) const = default;
 };

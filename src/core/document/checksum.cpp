@@ -105,6 +105,14 @@ uint32_t checksumByteSum(ByteView fromBase) {
     return byteSum(fromBase.data(), static_cast<size_t>(checksumCoveredLength(fromBase.size())));
 }
 
+uint32_t sumBytes(ByteView bytes) {
+    return byteSum(bytes.data(), bytes.size());
+}
+
+uint32_t checksumFromSum(uint32_t t, const uint8_t field[4]) {
+    return expectedValue(t, byteSum(field, 4));
+}
+
 int32_t computeDocumentChecksum(ByteView fromBase) {
     if (!stampable(fromBase.size())) throw FormatError("document too short for a checksum");
     const uint32_t q = byteSum(fromBase.data() + kFieldOffset, 4);

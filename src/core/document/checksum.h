@@ -27,6 +27,11 @@ uint64_t checksumCoveredLength(uint64_t sizeFromBase);
 
 // T: the unsigned byte sum of the covered bytes, in 32-bit arithmetic.
 uint32_t checksumByteSum(ByteView fromBase);
+// The unsigned byte sum of all the bytes, in 32-bit arithmetic (T in parts).
+uint32_t sumBytes(ByteView bytes);
+// The value to store at H+228 from T (the byte sum of the covered bytes) and
+// the four bytes at H+228 as they are.
+uint32_t checksumFromSum(uint32_t t, const uint8_t field[4]);
 
 // The value to store at H+228 for these bytes (taken from the base, the whole
 // document or more). Throws FormatError when the checksum field lies outside

@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
+#include "document/checksum.h"
 
 namespace tavlo {
 
@@ -65,6 +66,35 @@ bool BoundedFile::preload(uint64_t count) {
     m_prefix = std::move(buffer);
     m_prefixSize = count;
     return true;
+}
+
+std::optional<uint32_t> BoundedFile::preloadSummed(uint64_t keepCount, uint64_t sumCount) {
+    sumCount = std::min(sumCount, m_end - m_begin);
+    keepCount = std::min(keepCount, sumCount);
+    try {
+        if (keepCount > m_prefixSize) {
+            auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(keepCount));
+            m_file->readInto(m_begin, buffer.get(), keepCount);
+            m_prefix = std::move(buffer);
+            m_prefixSize = keepCount;
+        }
+        const uint64_t held = std::min(m_prefixSize, sumCount);
+        uint32_t sum = sumBytes(ByteView(m_prefix.get(), static_cast<size_t>(held)));
+        // The rest of the range through a buffer that stays in the cache.
+        constexpr uint64_t kChunk = 128 * 1024;
+        if (held < sumCount) {
+            auto chunk = std::make_unique_for_overwrite<uint8_t[]>(kChunk);
+            for (uint64_t at = held; at < sumCount;) {
+                const uint64_t n = std::min(kChunk, sumCount - at);
+                m_file->readInto(m_begin + at, chunk.get(), n);
+                sum += sumBytes(ByteView(chunk.get(), static_cast<size_t>(n)));
+                at += n;
+            }
+        }
+        return sum;
+    } catch (const IoError&) {
+        return std::nullopt;
+    }
 }
 
 ByteView BoundedFile::view(uint64_t position, uint64_t count, const std::string& what, Bytes& scratch) {

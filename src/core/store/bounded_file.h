@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/bytes.h"
@@ -40,6 +41,12 @@ public:
     // same start of the file several times. False when they cannot be read
     // (later reads then go to the file and report the failure themselves).
     bool preload(uint64_t count);
+    // Reads the first `sumCount` bytes of the document once, returning their
+    // byte sum (the checksum's T), and keeps the first `keepCount` of them
+    // (at most sumCount) for later reads as preload does. The bytes beyond
+    // keepCount pass through a small buffer only. Nothing when they cannot be
+    // read.
+    std::optional<uint32_t> preloadSummed(uint64_t keepCount, uint64_t sumCount);
     // The bytes of [position, position + count): a view into the preloaded
     // start when they lie there, otherwise read into `scratch`. The view lives
     // as long as this file and `scratch`.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "blocks/compressed_block.h"
@@ -38,19 +39,28 @@ uint64_t openingPrefix(const BoundedFile& file) {
     return checksumCoveredLength(file.end() - file.begin());
 }
 
-// The checksum over the document's own extent (upgrade files by the same rule).
-ChecksumResult verifyChecksum(BoundedFile& file) {
+// The header, description, entry records and catalogue text: what loading
+// parses from the start of the document.
+uint64_t upToCatalogue(const DocumentHeader& h) {
+    return DocumentHeader::kSize + static_cast<uint64_t>(std::max(h.descriptionSize(), 0)) +
+           static_cast<uint64_t>(std::max(h.entryCount(), 0)) * CatalogueEntry::kImageSize +
+           static_cast<uint64_t>(std::max(h.catalogueTextSize(), 0));
+}
+
+// The checksum over the document's own extent (upgrade files by the same
+// rule). The range is read once; the first `keep` bytes stay for loading.
+ChecksumResult verifyChecksum(BoundedFile& file, uint64_t keep) {
     const uint64_t size = file.end() - file.begin();
     if (size < kChecksumMinimumSize) return ChecksumResult::Invalid;
-    const uint64_t covered = checksumCoveredLength(size);
-    Bytes scratch;
-    ByteView bytes;
+    const std::optional<uint32_t> t = file.preloadSummed(keep, checksumCoveredLength(size));
+    if (!t) return ChecksumResult::Error;
+    uint8_t field[4];
     try {
-        bytes = file.view(file.begin(), covered, "the checksum range", scratch);
+        file.readInto(file.begin() + DocumentHeader::kChecksumOffset, field, 4, "the checksum");
     } catch (const TavloError&) {
         return ChecksumResult::Error;
     }
-    return verifyDocumentChecksum(bytes);
+    return readU32(field) == checksumFromSum(*t, field) ? ChecksumResult::Valid : ChecksumResult::Invalid;
 }
 
 bool markerAccepted(const DocumentHeader& header, const OpenOptions& options) {
@@ -113,7 +123,31 @@ Bytes expandSection(BoundedFile& file, uint64_t position, uint64_t size, const s
     }
 }
 
-HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options,
+// CatalogueTree::fromTreeText in one pass over the text, the node list sized
+// once from the entry count (a hint: the text decides).
+CatalogueTree parseTreeText(std::string_view text, size_t expectedLines) {
+    std::vector<CatalogueNode> nodes;
+    nodes.reserve(std::min(expectedLines, text.size() + 1));
+    int previous = -1;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const void* newline = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
+        const char* next = newline ? lineEnd + 1 : end;
+        const char* name = p;
+        while (name < lineEnd && *name == '\t') ++name;
+        if (lineEnd > name && lineEnd[-1] == '\r') --lineEnd;
+        const int depth = static_cast<int>(std::min<ptrdiff_t>(name - p, previous + 1));
+        nodes.push_back(CatalogueNode{depth, std::string(name, static_cast<size_t>(lineEnd - name))});
+        previous = depth;
+        p = next;
+    }
+    return CatalogueTree(std::move(nodes));
+}
+
+// `loading`: the bytes loading parses are kept from the checksum's read.
+HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options, bool loading,
                         bool& fileRewritten);
 Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options);
 
@@ -129,9 +163,8 @@ BoundedFile openBounded(const fs::path& path, const OpenOptions& options) {
 
 HeaderCheck checkDocument(const fs::path& path, const OpenOptions& options) {
     BoundedFile file = openBounded(path, options);
-    file.preload(openingPrefix(file));
     bool fileRewritten = false;
-    return checkOpened(file, path, options, fileRewritten);
+    return checkOpened(file, path, options, false, fileRewritten);
 }
 
 Document openDocument(const fs::path& path, const OpenOptions& options) {
@@ -142,9 +175,8 @@ Document openDocument(std::shared_ptr<const FileHandle> handle, const fs::path& 
                       const OpenOptions& options) {
     // One read of the start of the file serves the checks and the loading.
     BoundedFile file = openBounded(handle, options);
-    file.preload(openingPrefix(file));
     bool fileRewritten = false;
-    const HeaderCheck check = checkOpened(file, path, options, fileRewritten);
+    const HeaderCheck check = checkOpened(file, path, options, true, fileRewritten);
     if (check != HeaderCheck::Ok) refuse(check);
     Document doc;
     if (fileRewritten) {
@@ -166,9 +198,10 @@ Document loadDocument(const fs::path& path, const OpenOptions& options) {
 
 namespace {
 
-HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options,
+HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options, bool loading,
                         bool& fileRewritten) {
     DocumentHeader header = readHeader(file, options);
+    const uint64_t keep = loading ? upToCatalogue(header) : DocumentHeader::kSize;
     bool checksumFresh = false;
     if (versionOlder(header.version(), kRewriteVersion) && options.origin != DocumentOrigin::UpgradeFile) {
         rewriteOldHeader(header);
@@ -190,7 +223,7 @@ HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptio
         checksumFresh = true;
     }
     if (!options.runningProgram && !checksumFresh) {
-        const ChecksumResult result = verifyChecksum(file);
+        const ChecksumResult result = verifyChecksum(file, keep);
         if (result == ChecksumResult::Error) return HeaderCheck::Silent;
         if (result == ChecksumResult::Invalid) return HeaderCheck::Tampered;
     }
@@ -219,13 +252,7 @@ Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& 
 
     // The header, description, records and catalogue text are read from one
     // buffer (already there when the checks ran on this file).
-    {
-        const uint64_t upToCatalogue =
-            DocumentHeader::kSize + static_cast<uint64_t>(std::max(doc.header.descriptionSize(), 0)) +
-            static_cast<uint64_t>(std::max(doc.header.entryCount(), 0)) * CatalogueEntry::kImageSize +
-            static_cast<uint64_t>(std::max(doc.header.catalogueTextSize(), 0));
-        file.preload(std::min(upToCatalogue, openingPrefix(file)));
-    }
+    file.preload(std::min(upToCatalogue(doc.header), openingPrefix(file)));
 
     // Description.
     uint64_t pos = options.base + DocumentHeader::kSize;
@@ -245,15 +272,6 @@ Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& 
     file.require(pos, count * recordSize, "the entry records");
     Bytes recordScratch;
     const ByteView records = file.view(pos, count * recordSize, "the entry records", recordScratch);
-    const EntryRules rules(v);
-    doc.entries.reserve(count);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t* r = records.data() + i * recordSize;
-        CatalogueEntry e = recordSize == CatalogueEntry::kImageSize ? CatalogueEntry::fromImage(r)
-                                                                    : CatalogueEntry::fromOldImage(r);
-        normaliseEntry(e, rules);
-        doc.entries.push_back(e);
-    }
     pos += count * recordSize;
 
     // Catalogue text: compressed, or plain bytes minus the key up to "5.0.5".
@@ -268,10 +286,18 @@ Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& 
             treeText = expandSection(file, pos, catalogueSize, "the catalogue text");
         }
     }
-    doc.catalogue = CatalogueTree::fromTreeText(asChars(treeText));
-    // The catalogue decides the node count; records follow it (missing ones are empty).
-    doc.entries.resize(doc.catalogue.size());
+    doc.catalogue = parseTreeText(asChars(treeText), static_cast<size_t>(count));
     pos += catalogueSize;
+
+    // The catalogue decides the node count; records follow it (missing ones
+    // are empty, surplus ones dropped).
+    const size_t nodeCount = doc.catalogue.size();
+    const size_t decoded = static_cast<size_t>(std::min<uint64_t>(count, nodeCount));
+    doc.entries.reserve(nodeCount);
+    CatalogueEntry::appendFromImages(records.first(decoded * recordSize), recordSize, doc.entries);
+    const EntryRules rules(v);
+    for (CatalogueEntry& e : doc.entries) normaliseEntry(e, rules);
+    doc.entries.resize(nodeCount);
 
     // Page and link sections, extension block.
     doc.bases.page = pos;

@@ -83,7 +83,8 @@ public:
     // any thread.
     void run();
     bool hasRun() const;
-    // Refused and Unchanged from the start; Saved or Failed once run.
+    // Refused and Unchanged from the start; Saved or Failed once run (a job
+    // not run yet reads Failed, detail "the save job has not run").
     const SaveResult& result() const;
 
 private:

@@ -25,12 +25,19 @@ TEST(CatalogueEntry, ImageRoundTripKeepsEveryFieldAndPadding) {
     e.attachmentCount = 3;
     e.attachmentOffset = 240;
     e.attachmentsChanged = 1;
-    e.padding = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    e.padding21 = {1, 2, 3};
+    e.padding34 = {4, 5};
+    e.padding42 = {6, 7};
+    e.padding53 = {8, 9, 10};
     uint8_t image[56];
     e.toImage(image);
     EXPECT_EQ(image[14], 10);
     EXPECT_EQ(readI32(image + 48), 240);
     EXPECT_EQ(image[33], 11);
+    EXPECT_EQ(image[21], 1);
+    EXPECT_EQ(image[35], 5);
+    EXPECT_EQ(image[42], 6);
+    EXPECT_EQ(image[55], 10);
     EXPECT_EQ(CatalogueEntry::fromImage(image), e);
     EXPECT_EQ(e.mainPageLength(), 123456 - 40 - 4);
 }

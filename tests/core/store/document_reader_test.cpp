@@ -226,6 +226,29 @@ TEST(DocumentReader, CatalogueLineCountDecidesTheEntryCount) {
     EXPECT_EQ(fewer.storedEntryCount, 2);
 }
 
+// The reader splits the catalogue text itself (in one pass); the tree must be
+// the one the catalogue's own parser makes of the same text.
+TEST(DocumentReader, CatalogueTextReadsAsTheCatalogueParsesIt) {
+    const std::string texts[] = {
+        "a\r\nb\r\n",
+        "a\nb",                        // bare LF, no final line end
+        "a\r\n\t\t\tdeep\r\n\tb\r\n",  // a jump of depth is clamped
+        "\r\n\t\r\n\t\t\r\nlast",      // empty names
+        "\ta\r\n\t\tb\r\r\n",          // a first line indented, a stray CR
+        "",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        TempDir dir;
+        DocumentSpec spec;
+        spec.entries = {EntrySpec{.name = "a", .page = toBytes("A")}};
+        spec.catalogueText = text;
+        const Document doc = openDocument(writeDoc(dir, buildDocument(spec)));
+        EXPECT_EQ(doc.catalogue, CatalogueTree::fromTreeText(text));
+        EXPECT_EQ(doc.entryCount(), doc.catalogue.size());
+    }
+}
+
 TEST(DocumentReader, LinkAddressListOver2000BytesIsIgnoredButSkipped) {
     TempDir dir;
     DocumentSpec spec = richSpec();
