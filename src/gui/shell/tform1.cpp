@@ -19,6 +19,7 @@
 
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "catalogue_delegate.h"
 #include "music_player.h"
 #include "page_links.h"
 #include "window_save_context.h"
@@ -134,6 +135,7 @@ void TForm1::buildWindow() {
     m_tree->setModel(m_catalogue);
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(true);
+    m_tree->setItemDelegate(new CatalogueDelegate(m_tree));
     m_tree->setCursor(Qt::PointingHandCursor);
     m_sideTabs->addTab(m_tree, QStringLiteral("目录"));
     // Filled by their own commands later.

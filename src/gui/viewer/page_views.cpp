@@ -48,11 +48,12 @@ public:
     bool accepts(uint8_t kind) const override { return kind == 0; }
     bool show(const PageData& page, const PageContext& ctx) override {
         QTextEdit* edit = m_host.richEdit;
+        // Before the text goes in, so the new page is laid out once.
+        edit->setLineWrapMode(page.wordWrapOff ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
         if (page.plainText)
             loadPlainTextPage(edit, page.bytes);
         else
             loadRichTextPage(edit, page.bytes);
-        edit->setLineWrapMode(page.wordWrapOff ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
         edit->setReadOnly(ctx.readingMode);
         edit->moveCursor(QTextCursor::Start);
         edit->document()->setModified(false);

@@ -1,5 +1,7 @@
 #include "rich_text_bridge.h"
 
+#include <QScrollBar>
+
 #include "common/gbk.h"
 #include "richtext/rtf_plain_text.h"
 #ifdef TAVLO_HAVE_RICHTEXT_QT
@@ -13,6 +15,25 @@ std::function<void(QTextEdit*, const QByteArray&)>& richTextLoader() {
     static std::function<void(QTextEdit*, const QByteArray&)> loader;
     return loader;
 }
+
+// Loading clears the old page first, so a shown scroll bar would vanish and
+// come back with the new text, and the page would be laid out twice, for two
+// widths. Holding the bar while the text goes in lays it out once; when the
+// bar is given back, it stays if the new page needs it.
+class ScrollBarHold {
+public:
+    explicit ScrollBarHold(QTextEdit* edit) : m_edit(edit), m_policy(edit->verticalScrollBarPolicy()) {
+        if (m_policy == Qt::ScrollBarAsNeeded && edit->verticalScrollBar()->isVisible())
+            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    ~ScrollBarHold() { m_edit->setVerticalScrollBarPolicy(m_policy); }
+    ScrollBarHold(const ScrollBarHold&) = delete;
+    ScrollBarHold& operator=(const ScrollBarHold&) = delete;
+
+private:
+    QTextEdit* m_edit;
+    Qt::ScrollBarPolicy m_policy;
+};
 }  // namespace
 
 void setRichTextLoader(std::function<void(QTextEdit*, const QByteArray&)> loader) {
@@ -20,6 +41,7 @@ void setRichTextLoader(std::function<void(QTextEdit*, const QByteArray&)> loader
 }
 
 void loadRichTextPage(QTextEdit* edit, const QByteArray& rtf) {
+    const ScrollBarHold hold(edit);
     if (richTextLoader()) {
         richTextLoader()(edit, rtf);
         return;
@@ -33,6 +55,7 @@ void loadRichTextPage(QTextEdit* edit, const QByteArray& rtf) {
 }
 
 void loadPlainTextPage(QTextEdit* edit, const QByteArray& gbkText) {
+    const ScrollBarHold hold(edit);
     edit->setPlainText(QString::fromStdString(gbkToUtf8(gbkText.toStdString())));
 }
 

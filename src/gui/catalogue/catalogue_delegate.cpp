@@ -1,0 +1,81 @@
+#include "catalogue_delegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+namespace tavlo {
+
+namespace {
+// Enough for every row on a tall screen many times over.
+constexpr int kKeptNames = 4096;
+}  // namespace
+
+CatalogueDelegate::CatalogueDelegate(QObject* parent) : QStyledItemDelegate(parent), m_texts(kKeptNames) {}
+
+const QStaticText& CatalogueDelegate::laidOut(const QString& text, const QFont& font) const {
+    const QString fontKey = font.key();
+    if (fontKey != m_fontKey) {
+        m_texts.clear();
+        m_fontKey = fontKey;
+    }
+    if (QStaticText* kept = m_texts.object(text)) return *kept;
+    auto* made = new QStaticText(text);
+    made->setTextFormat(Qt::PlainText);
+    made->setPerformanceHint(QStaticText::AggressiveCaching);
+    made->prepare(QTransform(), font);
+    m_texts.insert(text, made);
+    return *m_texts.object(text);
+}
+
+void CatalogueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+
+    const QRect iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget);
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const QStaticText& text = laidOut(opt.text, opt.font);
+    const QSizeF textSize = text.size();
+    // The style's painter elides a name too wide for its row; and a right-to-left
+    // row is rare enough to leave to it as well.
+    if (textSize.width() > textRect.width() - 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) ||
+        opt.direction == Qt::RightToLeft) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    painter->save();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    const QIcon::Mode mode = !(opt.state & QStyle::State_Enabled) ? QIcon::Disabled
+                             : (opt.state & QStyle::State_Selected) ? QIcon::Selected
+                                                                    : QIcon::Normal;
+    const QIcon::State state = (opt.state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
+    opt.icon.paint(painter, iconRect, opt.decorationAlignment, mode, state);
+
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : !(opt.state & QStyle::State_Active) ? QPalette::Inactive
+                                                                             : QPalette::Normal;
+    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                   : QPalette::Text));
+    painter->setFont(opt.font);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const qreal y = textRect.top() + (textRect.height() - textSize.height()) / 2.0;
+    painter->drawStaticText(QPointF(textRect.left() + margin, y), text);
+
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = textRect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight
+                                                                                               : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+}
+
+}  // namespace tavlo
