@@ -63,9 +63,15 @@ struct Fixture {
     }
 };
 
-Fixture& fixture(size_t count, size_t pageBytes) {
+// Windows made once per size and closed before the application ends (a window
+// outliving QApplication crashes on exit).
+std::map<std::pair<size_t, size_t>, std::unique_ptr<Fixture>>& fixtures() {
     static std::map<std::pair<size_t, size_t>, std::unique_ptr<Fixture>> made;
-    auto& f = made[{count, pageBytes}];
+    return made;
+}
+
+Fixture& fixture(size_t count, size_t pageBytes) {
+    auto& f = fixtures()[{count, pageBytes}];
     if (!f) f = std::make_unique<Fixture>(count, pageBytes);
     return *f;
 }
@@ -162,6 +168,8 @@ void BM_EngineLoadLargeRichTextPages(benchmark::State& state) {
 BENCHMARK(BM_EngineLoadLargeRichTextPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void closeBenchWindows() { fixtures().clear(); }
 }  // namespace tavlo
 
 int main(int argc, char** argv) {
@@ -171,5 +179,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    tavlo::closeBenchWindows();
     return 0;
 }
