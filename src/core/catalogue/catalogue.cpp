@@ -232,8 +232,8 @@ std::optional<Catalogue::MovePlan> Catalogue::planToolbarMove(size_t selected, T
 
 namespace {
 
-bool comesFirst(SortOrder order, const std::string& a, const std::string& b) {
-    // std::string compares bytes as unsigned char: ordinal GBK order.
+bool comesFirst(SortOrder order, std::string_view a, std::string_view b) {
+    // Bytes compare as unsigned char: ordinal GBK order.
     return order == SortOrder::Ascending ? a < b : a > b;
 }
 
@@ -265,9 +265,9 @@ std::vector<size_t> Catalogue::sortSiblings(size_t selected, SortOrder order) {
 
 std::string Catalogue::setName(size_t index, std::string gbkName) {
     checkIndex(index);
-    std::string old = m_tree.name(index);
+    std::string old(m_tree.name(index));
     if (old == gbkName) return old;
-    m_tree.setName(index, std::move(gbkName));
+    m_tree.setName(index, gbkName);
     if (m_listener) m_listener->renamed(index, old);
     return old;
 }
@@ -329,13 +329,13 @@ size_t Catalogue::appendDocument(const CatalogueTree& other, const std::vector<C
 namespace {
 
 // [pos, pos + count) must be whole sub-trees hanging from one parent.
-void checkForest(const std::vector<CatalogueNode>& nodes, size_t pos, size_t count) {
-    if (count == 0 || pos > nodes.size() || count > nodes.size() - pos)
+void checkForest(const CatalogueTree& tree, size_t pos, size_t count) {
+    if (count == 0 || pos > tree.size() || count > tree.size() - pos)
         throw std::out_of_range("catalogue block out of range");
-    const int root = nodes[pos].depth;
+    const int root = tree.depth(pos);
     for (size_t i = pos + 1; i < pos + count; ++i)
-        if (nodes[i].depth < root) throw std::invalid_argument("catalogue block is not a set of sub-trees");
-    if (pos + count < nodes.size() && nodes[pos + count].depth > root)
+        if (tree.depth(i) < root) throw std::invalid_argument("catalogue block is not a set of sub-trees");
+    if (pos + count < tree.size() && tree.depth(pos + count) > root)
         throw std::invalid_argument("catalogue block cuts a sub-tree");
 }
 
@@ -360,28 +360,23 @@ void rotateBlock(std::vector<T>& v, size_t from, size_t count, size_t to) {
 }  // namespace
 
 void Catalogue::moveBlock(const BlockMove& move) {
-    auto& nodes = m_tree.nodes();
-    checkForest(nodes, move.from, move.count);
-    if (nodes[move.from].depth != move.fromDepth)
+    checkForest(m_tree, move.from, move.count);
+    if (m_tree.depth(move.from) != move.fromDepth)
         throw std::invalid_argument("catalogue block moved from a stale depth");
-    const size_t rest = nodes.size() - move.count;
+    const size_t rest = m_tree.size() - move.count;
     if (move.to > rest) throw std::out_of_range("catalogue block target out of range");
     // Depths around the gap at `to` in the list without the block.
-    auto restDepth = [&](size_t k) { return nodes[k < move.from ? k : k + move.count].depth; };
+    auto restDepth = [&](size_t k) { return m_tree.depth(k < move.from ? k : k + move.count); };
     checkFits(move.to == 0 ? -1 : restDepth(move.to - 1),
               move.to < rest ? std::optional<int>(restDepth(move.to)) : std::nullopt, move.toDepth);
 
-    rotateBlock(nodes, move.from, move.count, move.to);
+    m_tree.moveNodes(move.from, move.count, move.to, move.toDepth - move.fromDepth);
     rotateBlock(m_entries, move.from, move.count, move.to);
-    const int delta = move.toDepth - move.fromDepth;
-    if (delta != 0)
-        for (size_t i = move.to; i < move.to + move.count; ++i) nodes[i].depth += delta;
     if (m_listener) m_listener->moved(move);
 }
 
 void Catalogue::insertBlock(size_t pos, CatalogueBlock block) {
-    auto& nodes = m_tree.nodes();
-    if (pos > nodes.size()) throw std::out_of_range("catalogue insert position out of range");
+    if (pos > m_tree.size()) throw std::out_of_range("catalogue insert position out of range");
     if (block.nodes.empty() || block.nodes.size() != block.records.size())
         throw std::invalid_argument("catalogue block is empty or its records do not match");
     const int root = block.nodes.front().depth;
@@ -390,26 +385,23 @@ void Catalogue::insertBlock(size_t pos, CatalogueBlock block) {
         if (d < root || d > block.nodes[i - 1].depth + 1)
             throw std::invalid_argument("catalogue block is not a set of sub-trees");
     }
-    checkFits(pos == 0 ? -1 : nodes[pos - 1].depth,
-              pos < nodes.size() ? std::optional<int>(nodes[pos].depth) : std::nullopt, root);
+    checkFits(pos == 0 ? -1 : m_tree.depth(pos - 1),
+              pos < m_tree.size() ? std::optional<int>(m_tree.depth(pos)) : std::nullopt, root);
     const auto at = static_cast<ptrdiff_t>(pos);
-    nodes.insert(nodes.begin() + at, std::make_move_iterator(block.nodes.begin()),
-                 std::make_move_iterator(block.nodes.end()));
+    m_tree.insertNodes(pos, block.nodes);
     const size_t count = block.records.size();
     m_entries.insert(m_entries.begin() + at, block.records.begin(), block.records.end());
     if (m_listener) m_listener->inserted(pos, count);
 }
 
 CatalogueBlock Catalogue::eraseBlock(size_t pos, size_t count) {
-    auto& nodes = m_tree.nodes();
-    checkForest(nodes, pos, count);
+    checkForest(m_tree, pos, count);
     const auto b = static_cast<ptrdiff_t>(pos);
     const auto e = static_cast<ptrdiff_t>(pos + count);
     CatalogueBlock removed;
-    removed.nodes.assign(std::make_move_iterator(nodes.begin() + b),
-                         std::make_move_iterator(nodes.begin() + e));
+    removed.nodes = m_tree.nodes(pos, count);
     removed.records.assign(m_entries.begin() + b, m_entries.begin() + e);
-    nodes.erase(nodes.begin() + b, nodes.begin() + e);
+    m_tree.eraseNodes(pos, count);
     m_entries.erase(m_entries.begin() + b, m_entries.begin() + e);
     if (m_listener) m_listener->erased(pos, removed);
     return removed;
@@ -429,18 +421,17 @@ void Catalogue::reorderChildren(std::optional<size_t> parent, const std::vector<
     const size_t end = endOfChildren(parent);
     auto blockEnd = [&](size_t k) { return k + 1 < children.size() ? children[k + 1] : end; };
 
-    auto& nodes = m_tree.nodes();
-    std::vector<CatalogueNode> newNodes;
+    std::vector<size_t> source;
     std::vector<CatalogueEntry> newEntries;
-    newNodes.reserve(end - begin);
+    source.reserve(end - begin);
     newEntries.reserve(end - begin);
     for (size_t k : order) {
         for (size_t i = children[k]; i < blockEnd(k); ++i) {
-            newNodes.push_back(std::move(nodes[i]));
+            source.push_back(i);
             newEntries.push_back(m_entries[i]);
         }
     }
-    std::move(newNodes.begin(), newNodes.end(), nodes.begin() + static_cast<ptrdiff_t>(begin));
+    m_tree.permute(begin, source);
     std::copy(newEntries.begin(), newEntries.end(), m_entries.begin() + static_cast<ptrdiff_t>(begin));
     if (m_listener) m_listener->reordered(parent, order);
 }

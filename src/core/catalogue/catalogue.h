@@ -156,7 +156,7 @@ public:
     void setRecord(size_t index, const CatalogueEntry& record);
     size_t size() const { return m_tree.size(); }
     bool empty() const { return m_tree.empty(); }
-    const std::string& name(size_t index) const { return m_tree.name(index); }
+    std::string_view name(size_t index) const { return m_tree.name(index); }
 
     // --- queries ---
     // Number of descendants of the node.

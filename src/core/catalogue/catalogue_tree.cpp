@@ -1,10 +1,39 @@
 #include "catalogue/catalogue_tree.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavlo {
 
-CatalogueTree::CatalogueTree(std::vector<CatalogueNode> nodes) : m_nodes(std::move(nodes)) {
+namespace {
+constexpr size_t kFirstTailBlock = 1024;
+constexpr size_t kLargestTailBlock = 64 * 1024;
+}  // namespace
+
+CatalogueTree::CatalogueTree(const std::vector<CatalogueNode>& nodes) {
+    insertNodes(0, nodes);
+    clampDepths();
+}
+
+CatalogueTree::CatalogueTree(const CatalogueTree& other) : m_nodes(other.m_nodes), m_blocks(other.m_blocks) {}
+
+CatalogueTree& CatalogueTree::operator=(const CatalogueTree& other) {
+    if (this != &other) {
+        m_nodes = other.m_nodes;
+        m_blocks = other.m_blocks;
+        // The other tree may still append to its tail block: write our own.
+        m_tail.reset();
+        m_tailUsed = m_tailSize = 0;
+    }
+    return *this;
+}
+
+void CatalogueTree::clampDepths() {
     int previous = -1;
     for (auto& n : m_nodes) {
         n.depth = std::clamp(n.depth, 0, previous + 1);
@@ -12,32 +41,81 @@ CatalogueTree::CatalogueTree(std::vector<CatalogueNode> nodes) : m_nodes(std::mo
     }
 }
 
-CatalogueTree CatalogueTree::fromTreeText(std::string_view text) {
-    std::vector<CatalogueNode> nodes;
-    size_t pos = 0;
-    int previous = -1;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        std::string_view line = text.substr(pos, (end == std::string_view::npos ? text.size() : end) - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        size_t tabs = 0;
-        while (tabs < line.size() && line[tabs] == '\t') ++tabs;
-        int depth = static_cast<int>(std::min<size_t>(tabs, static_cast<size_t>(previous + 1)));
-        nodes.push_back(CatalogueNode{depth, std::string(line.substr(tabs))});
-        previous = depth;
-        pos = next;
+const char* CatalogueTree::keep(std::string_view bytes) {
+    if (bytes.empty()) return "";
+    if (!m_tail || m_tailSize - m_tailUsed < bytes.size()) {
+        const size_t grown = m_tailSize == 0 ? kFirstTailBlock : std::min(m_tailSize * 2, kLargestTailBlock);
+        m_tailSize = std::max(grown, bytes.size());
+        m_tail = std::shared_ptr<char[]>(new char[m_tailSize]);
+        m_tailUsed = 0;
+        m_blocks.push_back(m_tail);
     }
+    char* at = m_tail.get() + m_tailUsed;
+    std::memcpy(at, bytes.data(), bytes.size());
+    m_tailUsed += bytes.size();
+    return at;
+}
+
+CatalogueTree CatalogueTree::fromTreeText(std::string_view text) {
+    return fromTreeText(Bytes(text.begin(), text.end()));
+}
+
+namespace {
+
+// Calls lineEnd(at) for the offset of every '\n' in [p, p + n), in order.
+// Catalogue lines are short, so finding them sixteen bytes at a time costs
+// far less than one memchr call per line.
+template <typename LineEnd>
+void forEachNewline(const char* p, size_t n, LineEnd&& lineEnd) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; n - i >= 16; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+        while (mask != 0) {
+            lineEnd(i + static_cast<size_t>(__builtin_ctz(mask)));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\n') lineEnd(i);
+}
+
+}  // namespace
+
+// One pass over the text: each line's name is left where it lies.
+CatalogueTree CatalogueTree::fromTreeText(Bytes&& bytes, size_t expectedLines) {
+    auto text = std::make_shared<const Bytes>(std::move(bytes));
     CatalogueTree tree;
-    tree.m_nodes = std::move(nodes);
+    const char* const begin = reinterpret_cast<const char*>(text->data());
+    const size_t size = text->size();
+    tree.m_nodes.reserve(std::min(expectedLines, size + 1));
+    int previous = -1;
+    size_t lineStart = 0;
+    auto addLine = [&](size_t end) {
+        const char* line = begin + lineStart;
+        const char* lineEnd = begin + end;
+        const char* name = line;
+        while (name < lineEnd && *name == '\t') ++name;
+        if (lineEnd > name && lineEnd[-1] == '\r') --lineEnd;
+        const int depth = static_cast<int>(std::min<ptrdiff_t>(name - line, previous + 1));
+        tree.m_nodes.push_back(Node{depth, static_cast<uint32_t>(lineEnd - name), name});
+        previous = depth;
+        lineStart = end + 1;
+    };
+    forEachNewline(begin, size, addLine);
+    if (lineStart < size) addLine(size);  // a last line without its end
+    if (size != 0) tree.m_blocks.push_back(std::move(text));
     return tree;
 }
 
 std::string CatalogueTree::toTreeText() const {
     std::string out;
-    for (const auto& n : m_nodes) {
-        out.append(static_cast<size_t>(n.depth), '\t');
-        out += n.name;
+    for (size_t i = 0; i < size(); ++i) {
+        out.append(static_cast<size_t>(m_nodes[i].depth), '\t');
+        out += name(i);
         out += "\r\n";
     }
     return out;
@@ -48,9 +126,24 @@ std::string CatalogueTree::subtreeText(size_t index) const {
     const int base = depth(index);
     for (size_t i = index, end = subtreeEnd(index); i < end; ++i) {
         out.append(static_cast<size_t>(m_nodes[i].depth - base), '\t');
-        out += m_nodes[i].name;
+        out += name(i);
         out += "\r\n";
     }
+    return out;
+}
+
+void CatalogueTree::setName(size_t index, std::string_view gbkName) {
+    Node& n = m_nodes.at(index);
+    if (gbkName.size() > UINT32_MAX) throw std::length_error("entry name too long");
+    n.name = keep(gbkName);
+    n.length = static_cast<uint32_t>(gbkName.size());
+}
+
+std::vector<CatalogueNode> CatalogueTree::nodes(size_t pos, size_t count) const {
+    if (pos > size() || count > size() - pos) throw std::out_of_range("catalogue nodes out of range");
+    std::vector<CatalogueNode> out;
+    out.reserve(count);
+    for (size_t i = pos; i < pos + count; ++i) out.push_back(CatalogueNode{m_nodes[i].depth, std::string(name(i))});
     return out;
 }
 
@@ -82,6 +175,50 @@ std::vector<size_t> CatalogueTree::children(std::optional<size_t> parentIndex) c
 
 bool CatalogueTree::hasChildren(size_t index) const {
     return index + 1 < m_nodes.size() && m_nodes[index + 1].depth > m_nodes[index].depth;
+}
+
+void CatalogueTree::insertNodes(size_t pos, const std::vector<CatalogueNode>& nodes) {
+    if (pos > size()) throw std::out_of_range("catalogue insert position out of range");
+    std::vector<Node> made;
+    made.reserve(nodes.size());
+    for (const auto& n : nodes) {
+        if (n.name.size() > UINT32_MAX) throw std::length_error("entry name too long");
+        made.push_back(Node{n.depth, static_cast<uint32_t>(n.name.size()), keep(n.name)});
+    }
+    m_nodes.insert(m_nodes.begin() + static_cast<ptrdiff_t>(pos), made.begin(), made.end());
+}
+
+void CatalogueTree::eraseNodes(size_t pos, size_t count) {
+    if (pos > size() || count > size() - pos) throw std::out_of_range("catalogue nodes out of range");
+    const auto b = m_nodes.begin() + static_cast<ptrdiff_t>(pos);
+    m_nodes.erase(b, b + static_cast<ptrdiff_t>(count));
+}
+
+void CatalogueTree::moveNodes(size_t from, size_t count, size_t to, int depthDelta) {
+    if (from > size() || count > size() - from || to > size() - count)
+        throw std::out_of_range("catalogue block move out of range");
+    auto at = [&](size_t i) { return m_nodes.begin() + static_cast<ptrdiff_t>(i); };
+    if (to < from)
+        std::rotate(at(to), at(from), at(from + count));
+    else if (to > from)
+        std::rotate(at(from), at(from + count), at(to + count));
+    if (depthDelta != 0)
+        for (size_t i = to; i < to + count; ++i) m_nodes[i].depth += depthDelta;
+}
+
+void CatalogueTree::permute(size_t begin, const std::vector<size_t>& source) {
+    if (begin > size() || source.size() > size() - begin) throw std::out_of_range("catalogue permutation out of range");
+    std::vector<Node> picked;
+    picked.reserve(source.size());
+    for (size_t s : source) picked.push_back(m_nodes.at(s));
+    std::copy(picked.begin(), picked.end(), m_nodes.begin() + static_cast<ptrdiff_t>(begin));
+}
+
+bool CatalogueTree::operator==(const CatalogueTree& other) const {
+    if (size() != other.size()) return false;
+    for (size_t i = 0; i < size(); ++i)
+        if (m_nodes[i].depth != other.m_nodes[i].depth || name(i) != other.name(i)) return false;
+    return true;
 }
 
 }  // namespace tavlo

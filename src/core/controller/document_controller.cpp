@@ -226,7 +226,7 @@ void DocumentController::reordered(std::optional<size_t> parent, const std::vect
 
 void DocumentController::renamed(size_t index, const std::string& oldName) {
     if (m_recording)
-        m_recording->steps.emplace_back(EditHistory::Renamed{index, oldName, m_session->catalogue().name(index)});
+        m_recording->steps.emplace_back(EditHistory::Renamed{index, oldName, std::string(m_session->catalogue().name(index))});
     notify([&](DocumentObserver& o) { o.entryRenamed(index); });
 }
 

@@ -117,7 +117,7 @@ public:
         return openingMode != OpeningMode::Normal || (!passwords.modify.empty() && !modifyPasswordGiven);
     }
     // The name of the entry (GBK).
-    const std::string& entryName(size_t index) const { return catalogue.name(index); }
+    std::string_view entryName(size_t index) const { return catalogue.name(index); }
 };
 
 }  // namespace tavlo

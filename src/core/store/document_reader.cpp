@@ -123,29 +123,6 @@ Bytes expandSection(BoundedFile& file, uint64_t position, uint64_t size, const s
     }
 }
 
-// CatalogueTree::fromTreeText in one pass over the text, the node list sized
-// once from the entry count (a hint: the text decides).
-CatalogueTree parseTreeText(std::string_view text, size_t expectedLines) {
-    std::vector<CatalogueNode> nodes;
-    nodes.reserve(std::min(expectedLines, text.size() + 1));
-    int previous = -1;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const void* newline = std::memchr(p, '\n', static_cast<size_t>(end - p));
-        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
-        const char* next = newline ? lineEnd + 1 : end;
-        const char* name = p;
-        while (name < lineEnd && *name == '\t') ++name;
-        if (lineEnd > name && lineEnd[-1] == '\r') --lineEnd;
-        const int depth = static_cast<int>(std::min<ptrdiff_t>(name - p, previous + 1));
-        nodes.push_back(CatalogueNode{depth, std::string(name, static_cast<size_t>(lineEnd - name))});
-        previous = depth;
-        p = next;
-    }
-    return CatalogueTree(std::move(nodes));
-}
-
 // `loading`: the bytes loading parses are kept from the checksum's read.
 HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options, bool loading,
                         bool& fileRewritten);
@@ -286,7 +263,7 @@ Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& 
             treeText = expandSection(file, pos, catalogueSize, "the catalogue text");
         }
     }
-    doc.catalogue = parseTreeText(asChars(treeText), static_cast<size_t>(count));
+    doc.catalogue = CatalogueTree::fromTreeText(std::move(treeText), static_cast<size_t>(count));
     pos += catalogueSize;
 
     // The catalogue decides the node count; records follow it (missing ones

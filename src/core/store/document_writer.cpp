@@ -40,11 +40,11 @@ bool hasMusic(const CatalogueEntry& e) {
 
 }  // namespace
 
-std::string trimmed(const std::string& s) {
+std::string trimmed(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
+    return std::string(s.substr(b, e - b));
 }
 
 void DocumentWriter::gather(size_t first, size_t end) {

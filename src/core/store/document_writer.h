@@ -33,7 +33,7 @@ struct SaveSnapshot {
 };
 
 // Delphi's Trim on GBK bytes: control characters and spaces at both ends.
-std::string trimmed(const std::string& s);
+std::string trimmed(std::string_view s);
 
 class DocumentWriter {
 public:

@@ -145,7 +145,7 @@ std::unique_ptr<SaveJob> DocumentSession::prepareSave(SaveRequest request) {
     if (target.empty()) return refused(SaveRefusal::NoFileName, {});
     if (m_readOnly) return refused(SaveRefusal::ReadOnlyDocument, target);
     for (size_t i = 0; i < m_catalogue.size(); ++i) {
-        const std::string& name = m_catalogue.name(i);
+        const std::string_view name = m_catalogue.name(i);
         const std::string fixed = normaliseEntryName(trimmed(name));
         if (fixed != name) m_catalogue.setName(i, fixed);
     }

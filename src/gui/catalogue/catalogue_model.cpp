@@ -8,7 +8,7 @@
 namespace tavlo {
 
 namespace {
-QString utf8Name(const std::string& gbk) { return QString::fromStdString(gbkToUtf8(gbk)); }
+QString utf8Name(std::string_view gbk) { return QString::fromStdString(gbkToUtf8(gbk)); }
 }  // namespace
 
 CatalogueModel::CatalogueModel(DocumentController& document, QObject* parent)

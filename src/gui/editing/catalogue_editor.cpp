@@ -32,7 +32,7 @@ const QString kNotice = QStringLiteral("提示");
 const char kEntryMime[] = "application/x-tavlo-catalogue-entry";
 
 std::string gbk(const QString& s) { return utf8ToGbk(s.toStdString()); }
-QString fromGbk(const std::string& s) { return QString::fromStdString(gbkToUtf8(s)); }
+QString fromGbk(std::string_view s) { return QString::fromStdString(gbkToUtf8(s)); }
 
 }  // namespace
 

@@ -31,9 +31,9 @@ public:
     }
 
     // A record for a new node named name, with a fresh marker.
-    CatalogueEntry record(const std::string& name, CatalogueEntry base = {}) {
+    CatalogueEntry record(std::string_view name, CatalogueEntry base = {}) {
         base.pageOffset = m_next++;
-        m_names[base.pageOffset] = name;
+        m_names[base.pageOffset] = std::string(name);
         return base;
     }
     void renamed(size_t index) { m_names[cat.entry(index).pageOffset] = cat.name(index); }

@@ -159,7 +159,7 @@ TEST(AuthoringEndToEnd, DocumentBuiltInTheWindowReadsBackIdenticallyWithTdk) {
     QByteArray tree;
     for (size_t i = 0; i < session.entryCount(); ++i)
         tree += QByteArray(session.catalogue().tree().depth(i), '\t') +
-                QByteArray::fromStdString(session.catalogue().name(i)) + "\r\n";
+                QByteArray::fromStdString(std::string(session.catalogue().name(i))) + "\r\n";
     EXPECT_EQ(QString::fromStdString(gbkToUtf8(tree.toStdString())),
               QStringLiteral("总论\r\n\t第一节\r\n\t\t细目\r\n\t附录\r\n网页\r\n"));
 

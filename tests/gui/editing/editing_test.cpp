@@ -37,7 +37,7 @@ namespace {
 using test::waitUntil;
 
 Bytes toBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-QString fromGbk(const std::string& s) { return QString::fromStdString(gbkToUtf8(s)); }
+QString fromGbk(std::string_view s) { return QString::fromStdString(gbkToUtf8(s)); }
 
 // Names and depths of the fixture; every text page reads "P:" + its name.
 struct Node {
@@ -184,7 +184,7 @@ TEST_F(EditingTest, ToolbarMovesSortCopyAndPaste) {
     select(3);
     ASSERT_TRUE(ed.sort(SortOrder::Descending));
     std::vector<std::string> top;
-    for (size_t i : cat().tree().children(std::nullopt)) top.push_back(cat().tree().name(i));
+    for (size_t i : cat().tree().children(std::nullopt)) top.emplace_back(cat().tree().name(i));
     EXPECT_TRUE(std::is_sorted(top.rbegin(), top.rend()));
     EXPECT_EQ(name(m_window->currentEntry()), QStringLiteral("乙章"));
     expectAligned();

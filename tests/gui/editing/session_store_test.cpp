@@ -34,7 +34,7 @@ namespace {
 using test::waitUntil;
 
 Bytes toBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-QString fromGbk(const std::string& s) { return QString::fromStdString(gbkToUtf8(s)); }
+QString fromGbk(std::string_view s) { return QString::fromStdString(gbkToUtf8(s)); }
 fs::path fsPath(const QString& p) { return pathFromUtf8(p.toStdString()); }
 
 // A document of text pages "P:" + name, at the given depths.
