@@ -133,15 +133,25 @@ private:
     void examine(size_t entry, const KeywordMatcher& matcher) {
         const CatalogueEntry& r = record(entry);
         if (textOrigin(r) == TextOrigin::None) return;
-        if (!textOf(entry, r)) return;
+        if (!textOf(entry, r, matcher)) return;
         if (!matcher.matches(m_text, m_scratch)) return;
         std::string snippet;
         if (const auto at = matcher.firstHit(m_text)) snippet = snippetAround(m_text, at->first, at->second);
         report(m_callbacks, m_outcome, makeHit(m_snap.catalogue, entry, std::move(snippet)));
     }
 
-    bool textOf(size_t entry, const CatalogueEntry& r) {
-        if (m_cache && m_cache->lookup(entry, r, m_text)) return true;
+    // The entry's text into m_text; false when it cannot match or cannot be read.
+    bool textOf(size_t entry, const CatalogueEntry& r, const KeywordMatcher& matcher) {
+        if (m_cache) {
+            switch (m_cache->lookup(entry, r, m_text, matcher.requiredCharacters())) {
+                case CacheLookup::Found:
+                    return true;
+                case CacheLookup::Excluded:
+                    return false;
+                case CacheLookup::Absent:
+                    break;
+            }
+        }
         try {
             m_text = readSearchableText(*m_snap.pages, entry, r);
         } catch (const std::exception&) {

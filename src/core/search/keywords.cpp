@@ -3,6 +3,10 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+
+#include "common/gbk.h"
 
 namespace tavlo::search {
 namespace {
@@ -15,7 +19,51 @@ bool isContinuation(char c) {
     return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
 }
 
+// Marks the character keys of UTF-8 text in a bitmap of 65536 bits. Bytes
+// that are not UTF-8 are marked as themselves: a key too many only lets a
+// page through the test.
+void markCharacters(std::string_view s, std::array<uint64_t, 1024>& bits) {
+    auto mark = [&](uint32_t key) { bits[key >> 6] |= uint64_t{1} << (key & 63); };
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const uint8_t b = p[i];
+        if (b < 0x80) {
+            mark(b >= 'A' && b <= 'Z' ? b + 32u : b);
+            ++i;
+        } else if (b >= 0xE0 && b < 0xF0 && i + 2 < n) {
+            mark((b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu));
+            i += 3;
+        } else if (b >= 0xC0 && b < 0xE0 && i + 1 < n) {
+            mark((b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu));
+            i += 2;
+        } else if (b >= 0xF0 && i + 3 < n) {
+            mark(0xFFFF);
+            i += 4;
+        } else {
+            mark(b);
+            ++i;
+        }
+    }
+}
+
+std::vector<uint16_t> keysOf(std::array<uint64_t, 1024>& bits) {
+    std::vector<uint16_t> keys;
+    for (size_t w = 0; w < bits.size(); ++w) {
+        for (uint64_t word = bits[w]; word != 0; word &= word - 1)
+            keys.push_back(static_cast<uint16_t>(w * 64 + static_cast<size_t>(std::countr_zero(word))));
+        bits[w] = 0;
+    }
+    return keys;
+}
+
 }  // namespace
+
+std::vector<uint16_t> characterKeys(std::string_view utf8) {
+    std::array<uint64_t, 1024> bits{};
+    markCharacters(utf8, bits);
+    return keysOf(bits);
+}
 
 std::string_view trimmedText(std::string_view text) {
     auto blank = [](char c) { return static_cast<uint8_t>(c) <= ' '; };
@@ -59,6 +107,11 @@ std::vector<std::string> splitKeywords(std::string_view typed) {
 
 KeywordMatcher::KeywordMatcher(std::string_view typed, bool ignoreAsciiCase)
     : m_keywords(splitKeywords(typed)), m_ignoreCase(ignoreAsciiCase), m_lowerText(false) {
+    if (isValidUtf8(typed)) {
+        std::string all;
+        for (const std::string& k : m_keywords) all += k;
+        m_required = characterKeys(all);
+    }
     if (!m_ignoreCase) return;
     for (std::string& k : m_keywords) {
         for (char c : k)

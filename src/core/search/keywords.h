@@ -4,6 +4,7 @@
 // across a character boundary and characters GBK cannot hold are found.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ void asciiLowerInPlace(std::string& text);
 // "j+k". A keyword may be empty ("a++b"); it is found in every text.
 std::vector<std::string> splitKeywords(std::string_view typed);
 
+// The character keys of a text: each character once, sorted; ASCII letters
+// in lower case, every character beyond U+FFFF as the one key 0xFFFF. A text
+// holds a keyword only if it holds every key of the keyword.
+std::vector<uint16_t> characterKeys(std::string_view utf8);
+
 // Finds every keyword of the typed text in a text.
 class KeywordMatcher {
 public:
@@ -42,6 +48,9 @@ public:
     // A text whose ASCII letters are already in lower case (or any text when
     // the matcher compares byte for byte).
     bool matchesPrepared(std::string_view text) const;
+    // The character keys every matching text has (empty when the keywords
+    // are not UTF-8: nothing can then be ruled out by characters).
+    const std::vector<uint16_t>& requiredCharacters() const { return m_required; }
     // Whether matches() has to lower-case the text first.
     bool needsLowerCase() const { return m_lowerText; }
 
@@ -53,6 +62,7 @@ private:
     std::vector<std::string> m_keywords;  // lower-cased when ignoring case
     bool m_ignoreCase;
     bool m_lowerText;  // some keyword has an ASCII letter
+    std::vector<uint16_t> m_required;
 };
 
 // Whether needle occurs in haystack (an empty needle always does).

@@ -2,7 +2,10 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include "search/keywords.h"
 
 namespace tavlo::search {
 namespace {
@@ -26,37 +29,45 @@ Codec& codec() {
 }
 
 // Map node, key, shared block and the string's own bytes.
-constexpr size_t kOverhead = 96;
+constexpr size_t kOverhead = 128;
 
 }  // namespace
+
+size_t PageTextCache::footprint(const Text& t) {
+    return t.compressed.capacity() + t.characters.capacity() * sizeof(uint16_t) + kOverhead;
+}
 
 PageTextCache::Where PageTextCache::whereOf(const CatalogueEntry& r) {
     return {r.pageOffset, r.pageLength, r.searchTextLength,  r.source,
             r.storage,    r.pageKind,   r.hasPlainTextPage()};
 }
 
-bool PageTextCache::lookup(size_t entry, const CatalogueEntry& record, std::string& text) const {
+CacheLookup PageTextCache::lookup(size_t entry, const CatalogueEntry& record, std::string& text,
+                                  std::span<const uint16_t> required) const {
     std::shared_ptr<const Text> kept;
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_texts.find(entry);
-        if (it == m_texts.end() || !(it->second->where == whereOf(record))) return false;
+        if (it == m_texts.end() || !(it->second->where == whereOf(record))) return CacheLookup::Absent;
         kept = it->second;
     }
+    if (!std::includes(kept->characters.begin(), kept->characters.end(), required.begin(), required.end()))
+        return CacheLookup::Excluded;
     text.resize(kept->size);
-    if (kept->size == 0) return true;
+    if (kept->size == 0) return CacheLookup::Found;
     size_t actual = 0;
-    const auto result =
-        libdeflate_deflate_decompress(codec().decompressor, kept->compressed.data(), kept->compressed.size(),
-                                      text.data(), text.size(), &actual);
-    if (result != LIBDEFLATE_SUCCESS || actual != kept->size) return false;  // read the page again
-    return true;
+    const auto result = libdeflate_deflate_decompress(codec().decompressor, kept->compressed.data(),
+                                                      kept->compressed.size(), text.data(), text.size(), &actual);
+    if (result != LIBDEFLATE_SUCCESS || actual != kept->size) return CacheLookup::Absent;  // read it again
+    return CacheLookup::Found;
 }
 
 void PageTextCache::store(size_t entry, const CatalogueEntry& record, std::string_view text) {
     auto kept = std::make_shared<Text>();
     kept->where = whereOf(record);
     kept->size = text.size();
+    kept->characters = characterKeys(text);
+    kept->characters.shrink_to_fit();
     if (!text.empty()) {
         Codec& c = codec();
         kept->compressed.resize(libdeflate_deflate_compress_bound(c.compressor, text.size()));
@@ -69,10 +80,10 @@ void PageTextCache::store(size_t entry, const CatalogueEntry& record, std::strin
     std::lock_guard lock(m_mutex);
     auto& slot = m_texts[entry];
     if (slot) {
-        m_memory -= slot->compressed.capacity() + kOverhead;
+        m_memory -= footprint(*slot);
         m_textBytes -= slot->size;
     }
-    m_memory += kept->compressed.capacity() + kOverhead;
+    m_memory += footprint(*kept);
     m_textBytes += kept->size;
     slot = std::move(kept);
 }
@@ -81,7 +92,7 @@ void PageTextCache::invalidate(size_t entry) {
     std::lock_guard lock(m_mutex);
     const auto it = m_texts.find(entry);
     if (it == m_texts.end()) return;
-    m_memory -= it->second->compressed.capacity() + kOverhead;
+    m_memory -= footprint(*it->second);
     m_textBytes -= it->second->size;
     m_texts.erase(it);
 }

@@ -9,24 +9,37 @@
 // page still calls invalidate(entry) to free the old text at once, and
 // clear() when entries are inserted, removed or moved, or another document
 // is opened. All calls are safe from several threads at once.
+//
+// With each text the set of its characters is kept (ASCII letters in lower
+// case), so a search for a character a page does not hold passes that page
+// without expanding its text.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "document/catalogue_entry.h"
 
 namespace tavlo::search {
 
+enum class CacheLookup : uint8_t {
+    Absent,    // nothing kept for this record: read the page
+    Excluded,  // kept, and it lacks one of the required characters
+    Found,     // kept: the text is in `text`
+};
+
 class PageTextCache {
 public:
-    // The cached text of the entry into `text`; false when none is kept for
-    // this record (text is then to be ignored).
-    bool lookup(size_t entry, const CatalogueEntry& record, std::string& text) const;
+    // The cached text of the entry into `text`, unless the page lacks one of
+    // the `required` character keys (sorted, as characterKeys gives them).
+    CacheLookup lookup(size_t entry, const CatalogueEntry& record, std::string& text,
+                       std::span<const uint16_t> required = {}) const;
     // Keeps the text read for the entry as it is recorded now.
     void store(size_t entry, const CatalogueEntry& record, std::string_view text);
 
@@ -54,8 +67,10 @@ private:
         Where where;
         size_t size = 0;  // uncompressed
         std::string compressed;
+        std::vector<uint16_t> characters;  // characterKeys of the text
     };
     static Where whereOf(const CatalogueEntry& record);
+    static size_t footprint(const Text& text);
 
     mutable std::mutex m_mutex;
     std::unordered_map<size_t, std::shared_ptr<const Text>> m_texts;
