@@ -197,6 +197,19 @@ void BM_SecondFullTextSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_SecondFullTextSearch)->Unit(benchmark::kMillisecond);
 
+// Not a target: a word on every page, so every text is expanded from the
+// cache and searched.
+void BM_SecondSearchCommonWord(benchmark::State& state) {
+    const Opened& o = opened();
+    search::PageTextCache& cache = filledCache();
+    const search::SearchRequest common{search::SearchMode::FullText, "文书", false, {}, {}};
+    for (auto _ : state)
+        if (search::runSearch(o.snapshot, common, {}, &cache).hits.size() != largeDocument().pages)
+            state.SkipWithError("common word not on every page");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * largeDocument().rtfBytes));
+}
+BENCHMARK(BM_SecondSearchCommonWord)->Unit(benchmark::kMillisecond);
+
 // ---- 3. Catalogue search with pinyin ----
 
 struct Names {
@@ -266,6 +279,9 @@ int main(int argc, char** argv) {
                     t.at("BM_FirstFullTextSearch") / t.at("BM_DecodePagesToText"));
     tavlo::printRatio(t, "second search (text cache) speed-up over the first", "BM_FirstFullTextSearch",
                       "BM_SecondFullTextSearch", 10.0, false);
+    if (t.count("BM_SecondSearchCommonWord") && t.count("BM_FirstFullTextSearch"))
+        std::printf("%-62s %6.2fx\n", "  (not a target) same, a word on every page",
+                    t.at("BM_FirstFullTextSearch") / t.at("BM_SecondSearchCommonWord"));
     if (t.count("BM_SecondFullTextSearch")) {
         const double ratio = static_cast<double>(tavlo::filledCache().memoryUsed()) /
                              static_cast<double>(tavlo::largeDocument().rtfBytes);

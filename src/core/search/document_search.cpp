@@ -29,11 +29,25 @@ std::string gbkAsciiUpper(std::string_view gbk) {
     return out;
 }
 
-// key occurs in text starting on a character boundary.
-bool containsGbk(std::string_view text, std::string_view key) {
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// The upper-cased name holds key starting on a character boundary; the name
+// is upper-cased on the fly (single-byte characters only).
+bool nameContains(std::string_view name, std::string_view key) {
     if (key.empty()) return true;
-    for (size_t i = 0; i + key.size() <= text.size(); i += isLead(text[i]) && i + 1 < text.size() ? 2 : 1)
-        if (text.compare(i, key.size(), key) == 0) return true;
+    const size_t n = name.size();
+    for (size_t i = 0; i + key.size() <= n; i += isLead(name[i]) && i + 1 < n ? 2 : 1) {
+        size_t k = 0;
+        bool trail = false;  // a trail byte is compared as it is
+        for (size_t j = i; k < key.size(); ++k, ++j) {
+            const char c = trail ? name[j] : upper(name[j]);
+            if (c != key[k]) break;
+            trail = !trail && isLead(name[j]);
+        }
+        if (k == key.size()) return true;
+    }
     return false;
 }
 
@@ -175,9 +189,22 @@ private:
 }  // namespace
 
 bool titleMatches(std::string_view nameGbk, std::string_view keyGbkUpper, bool pinyin) {
-    if (containsGbk(gbkAsciiUpper(nameGbk), keyGbkUpper)) return true;
-    // cConvert gives single bytes only: any match lies on a boundary.
-    return pinyin && containsBytes(asciiUpper(cConvert(nameGbk)), keyGbkUpper);
+    if (nameContains(nameGbk, keyGbkUpper)) return true;
+    if (!pinyin) return false;
+    // The cConvert form, upper-cased: single bytes only, so any match lies
+    // on a boundary.
+    thread_local std::string initials;
+    initials.clear();
+    for (size_t i = 0; i < nameGbk.size(); ++i) {
+        const auto b = static_cast<uint8_t>(nameGbk[i]);
+        if (b < 0x80)
+            initials += upper(nameGbk[i]);
+        else if (i + 1 < nameGbk.size())
+            initials += GetPYIndexChar(b, static_cast<uint8_t>(nameGbk[++i]));
+        else
+            initials += ' ';
+    }
+    return containsBytes(initials, keyGbkUpper);
 }
 
 SearchSnapshot makeSnapshot(const Document& document, std::shared_ptr<const PageSource> pages) {

@@ -87,6 +87,9 @@ TEST_F(SearchFixture, TitleKeysNeverMatchAcrossCharacters) {
     open({richPage("中国", "x")});
     EXPECT_EQ(search(SearchMode::Titles, straddling).hits, Indices{});
     EXPECT_FALSE(titleMatches(gbk("中国"), "\xD0\xB9", false));
+    // A trail byte that looks like a letter is not upper-cased: 8161 is not 8141.
+    EXPECT_FALSE(titleMatches("\x81\x61", "\x81\x41", true));
+    EXPECT_TRUE(titleMatches("x\x81\x61", "X\x81\x61", true));
 }
 
 TEST_F(SearchFixture, FullTextOfEveryKindOfPage) {
