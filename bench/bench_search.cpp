@@ -202,7 +202,7 @@ BENCHMARK(BM_SecondFullTextSearch)->Unit(benchmark::kMillisecond);
 void BM_SecondSearchCommonWord(benchmark::State& state) {
     const Opened& o = opened();
     search::PageTextCache& cache = filledCache();
-    const search::SearchRequest common{search::SearchMode::FullText, "文书", false, {}, {}};
+    const search::SearchRequest common{search::SearchMode::FullText, "文", false, {}, {}};
     for (auto _ : state)
         if (search::runSearch(o.snapshot, common, {}, &cache).hits.size() != largeDocument().pages)
             state.SkipWithError("common word not on every page");

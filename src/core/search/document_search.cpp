@@ -211,6 +211,11 @@ SearchSnapshot makeSnapshot(const Document& document, std::shared_ptr<const Page
     return {document.catalogue, document.entries, std::move(pages)};
 }
 
+SearchSnapshot makeSnapshot(const CatalogueTree& catalogue, const std::vector<CatalogueEntry>& entries,
+                            std::shared_ptr<const PageSource> pages) {
+    return {catalogue, entries, std::move(pages)};
+}
+
 std::string entryPath(const CatalogueTree& catalogue, size_t index) {
     std::vector<size_t> chain{index};
     while (const auto parent = catalogue.parent(chain.back())) chain.push_back(*parent);

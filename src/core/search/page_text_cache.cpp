@@ -56,8 +56,9 @@ CacheLookup PageTextCache::lookup(size_t entry, const CatalogueEntry& record, st
     text.resize(kept->size);
     if (kept->size == 0) return CacheLookup::Found;
     size_t actual = 0;
-    const auto result = libdeflate_deflate_decompress(codec().decompressor, kept->compressed.data(),
-                                                      kept->compressed.size(), text.data(), text.size(), &actual);
+    const auto result =
+        libdeflate_deflate_decompress(codec().decompressor, kept->compressed.data(), kept->compressed.size(),
+                                      text.data(), text.size(), &actual);
     if (result != LIBDEFLATE_SUCCESS || actual != kept->size) return CacheLookup::Absent;  // read it again
     return CacheLookup::Found;
 }

@@ -8,7 +8,9 @@
 #include "common/gbk.h"
 #include "search/searchable_text.h"
 #include "store/document_reader.h"
+#include "store/document_session.h"
 #include "support/document_builder.h"
+#include "support/scratch_files.h"
 #include "support/test_support.h"
 
 namespace tavlo::search {
@@ -186,6 +188,32 @@ TEST_F(SearchFixture, RangeOfOnlyPicturesAndProgramsFindsNothing) {
     const SearchOutcome outcome = search(SearchMode::FullText, "图", {ScopeKind::After, 1});
     EXPECT_EQ(outcome.status, SearchStatus::NotFound);
     EXPECT_EQ(outcomeMessage(outcome, SearchMode::FullText), "没有找到记录!");
+}
+
+// A session: pages stored in this run lie in the scratch files, and the
+// cache gives up the old text of a stored page.
+TEST(SessionSearch, StoredPageIsSearchedInItsNewForm) {
+    test::TempDir dir;
+    test::DocumentSpec spec;
+    spec.entries = {richPage("一", "旧的文字"), richPage("二", "旧的文字")};
+    const fs::path path = dir.path() / "doc.tdk";
+    writeFile(path, test::buildDocument(spec));
+    DocumentSession session = DocumentSession::open(path, test::emptyScratchFiles(dir.path() / "run"));
+    PageTextCache cache;
+    auto snapshot = [&] {
+        auto pages = std::make_shared<ReaderPageSource>(
+            session.reader().document(), DataSources{session.scratch(), session.upgradeSources(), nullptr});
+        return makeSnapshot(session.catalogue().tree(), session.catalogue().entries(), pages);
+    };
+    const SearchRequest old{SearchMode::FullText, "旧的", false, {}, {}};
+    EXPECT_EQ(runSearch(snapshot(), old, {}, &cache).hits, (Indices{0, 1}));
+
+    session.savedata(1, {.rtf = bytesOf(test::richEditRtf(gbk("新的文字")))});
+    cache.invalidate(1);
+    EXPECT_EQ(cache.entryCount(), 1u);
+    EXPECT_EQ(runSearch(snapshot(), old, {}, &cache).hits, Indices{0});
+    EXPECT_EQ(runSearch(snapshot(), {SearchMode::FullText, "新的", false, {}, {}}, {}, &cache).hits,
+              Indices{1});
 }
 
 // ---- the text cache, cancelling and progress, on pages held in memory ----
