@@ -8,7 +8,10 @@
 // early when asked. Several searches may share one PageTextCache.
 //
 //   SearchSnapshot snap = makeSnapshot(document, std::make_shared<ReaderPageSource>(document));
-//   SearchOutcome done = runSearch(snap, request, {.hit = onHit, .stop = token}, &cache);
+//   SearchCallbacks callbacks;
+//   callbacks.hit = onHit;            // called on the searching thread
+//   callbacks.stop = source.get_token();
+//   SearchOutcome done = runSearch(snap, request, callbacks, &cache);
 //   if (auto text = outcomeMessage(done, request.mode)) show(*text);
 
 #include <cstddef>
