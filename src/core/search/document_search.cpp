@@ -1,7 +1,11 @@
 #include "search/document_search.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "common/gbk.h"
 #include "search/keywords.h"
@@ -107,6 +111,21 @@ SearchOutcome searchTitles(const SearchSnapshot& snap, const SearchRequest& requ
     return finish(std::move(outcome), false);
 }
 
+// What examining one page gave.
+struct PageResult {
+    enum class Kind : uint8_t { NoHit, Hit, Unreadable };
+    Kind kind = Kind::NoHit;
+    std::string snippet;
+};
+
+// How many threads read pages at once: every core, but no more than there
+// are pages to share out (a thread costs far less than a page; a few pages
+// are read on the calling thread alone).
+size_t readerThreads(size_t pages) {
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({cores, size_t{8}, pages / 4});
+}
+
 class TextSearch {
 public:
     TextSearch(const SearchSnapshot& snap, const SearchRequest& request, const SearchCallbacks& callbacks,
@@ -118,6 +137,7 @@ public:
           m_exactCase(request.text, false) {}
 
     SearchOutcome run(const std::vector<size_t>& scope) {
+        const PageTextCache::Busy busy(m_cache);
         // The web pages without a search text come last, as they did when a
         // browser had to load each of them after the others were examined.
         std::vector<size_t> first;
@@ -132,11 +152,7 @@ public:
         Progress progress(m_callbacks, scope.size());
         for (const auto& [entries, matcher] :
              {std::pair{&first, &m_anyCase}, std::pair{&webPages, &m_exactCase}}) {
-            for (const size_t entry : *entries) {
-                if (m_callbacks.stop.stop_requested()) return finish(std::move(m_outcome), true);
-                examine(entry, *matcher);
-                progress.advance();
-            }
+            if (!examineAll(*entries, *matcher, progress)) return finish(std::move(m_outcome), true);
         }
         return finish(std::move(m_outcome), false);
     }
@@ -144,36 +160,113 @@ public:
 private:
     const CatalogueEntry& record(size_t entry) const { return m_snap.entries.at(entry); }
 
-    void examine(size_t entry, const KeywordMatcher& matcher) {
-        const CatalogueEntry& r = record(entry);
-        if (textOrigin(r) == TextOrigin::None) return;
-        if (!textOf(entry, r, matcher)) return;
-        if (!matcher.matches(m_text, m_scratch)) return;
-        std::string snippet;
-        if (const auto at = matcher.firstHit(m_text)) snippet = snippetAround(m_text, at->first, at->second);
-        report(m_callbacks, m_outcome, makeHit(m_snap.catalogue, entry, std::move(snippet)));
+    // Examines the entries in order, reporting on this thread; false when stopped.
+    bool examineAll(const std::vector<size_t>& entries, const KeywordMatcher& matcher, Progress& progress) {
+        const size_t threads = readerThreads(entries.size());
+        if (threads <= 1) {
+            std::string text, scratch;
+            for (const size_t entry : entries) {
+                if (m_callbacks.stop.stop_requested()) return false;
+                take(entry, examine(entry, matcher, text, scratch));
+                progress.advance();
+            }
+            return true;
+        }
+        return examineInParallel(entries, matcher, progress, threads);
     }
 
-    // The entry's text into m_text; false when it cannot match or cannot be read.
-    bool textOf(size_t entry, const CatalogueEntry& r, const KeywordMatcher& matcher) {
+    // Pages are read, expanded and matched on several threads; results are
+    // taken in order as they come in, so hits are reported as a single
+    // thread would report them.
+    bool examineInParallel(const std::vector<size_t>& entries, const KeywordMatcher& matcher, Progress& progress,
+                           size_t threads) {
+        const size_t n = entries.size();
+        std::vector<PageResult> results(n);
+        std::vector<char> done(n, 0);
+        std::mutex mutex;
+        std::condition_variable_any arrived;
+        std::atomic<size_t> next{0};
+        std::atomic<bool> halt{false};
+        auto work = [&] {
+            std::string text, scratch;
+            for (;;) {
+                if (halt.load(std::memory_order_relaxed) || m_callbacks.stop.stop_requested()) return;
+                const size_t i = next.fetch_add(1);
+                if (i >= n) return;
+                PageResult result = examine(entries[i], matcher, text, scratch);
+                {
+                    std::lock_guard lock(mutex);
+                    results[i] = std::move(result);
+                    done[i] = 1;
+                }
+                arrived.notify_all();
+            }
+        };
+        std::vector<std::jthread> pool;
+        // Declared after the pool, so it is set before the pool is joined,
+        // however this function is left.
+        struct Halt {
+            std::atomic<bool>& flag;
+            ~Halt() { flag = true; }
+        } haltOnExit{halt};
+        pool.reserve(threads);
+        for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+        for (size_t i = 0; i < n; ++i) {
+            if (m_callbacks.stop.stop_requested()) return false;
+            PageResult result;
+            {
+                std::unique_lock lock(mutex);
+                if (!arrived.wait(lock, m_callbacks.stop, [&] { return done[i] != 0; })) return false;
+                result = std::move(results[i]);
+            }
+            take(entries[i], std::move(result));
+            progress.advance();
+        }
+        return true;
+    }
+
+    void take(size_t entry, PageResult result) {
+        switch (result.kind) {
+            case PageResult::Kind::NoHit:
+                return;
+            case PageResult::Kind::Unreadable:
+                m_outcome.unreadable.push_back(entry);
+                return;
+            case PageResult::Kind::Hit:
+                report(m_callbacks, m_outcome, makeHit(m_snap.catalogue, entry, std::move(result.snippet)));
+                return;
+        }
+    }
+
+    // Safe from several threads at once: reads only the snapshot, the page
+    // source and the cache.
+    PageResult examine(size_t entry, const KeywordMatcher& matcher, std::string& text, std::string& scratch) const {
+        const CatalogueEntry& r = record(entry);
+        if (textOrigin(r) == TextOrigin::None) return {};
         if (m_cache) {
-            switch (m_cache->lookup(entry, r, m_text, matcher.requiredCharacters())) {
+            switch (m_cache->lookup(entry, r, text, matcher.requiredCharacters())) {
                 case CacheLookup::Found:
-                    return true;
+                    return match(text, matcher, scratch);
                 case CacheLookup::Excluded:
-                    return false;
+                    return {};
                 case CacheLookup::Absent:
                     break;
             }
         }
         try {
-            m_text = readSearchableText(*m_snap.pages, entry, r);
+            text = readSearchableText(*m_snap.pages, entry, r);
         } catch (const std::exception&) {
-            m_outcome.unreadable.push_back(entry);
-            return false;
+            return {PageResult::Kind::Unreadable, {}};
         }
-        if (m_cache) m_cache->store(entry, r, m_text);
-        return true;
+        if (m_cache) m_cache->store(entry, r, text);
+        return match(text, matcher, scratch);
+    }
+
+    static PageResult match(const std::string& text, const KeywordMatcher& matcher, std::string& scratch) {
+        if (!matcher.matches(text, scratch)) return {};
+        PageResult result{PageResult::Kind::Hit, {}};
+        if (const auto at = matcher.firstHit(text)) result.snippet = snippetAround(text, at->first, at->second);
+        return result;
     }
 
     const SearchSnapshot& m_snap;
@@ -182,8 +275,6 @@ private:
     KeywordMatcher m_anyCase;
     KeywordMatcher m_exactCase;
     SearchOutcome m_outcome;
-    std::string m_text;
-    std::string m_scratch;
 };
 
 }  // namespace

@@ -22,9 +22,9 @@ public:
 
 // Reads through an ItemReader over its own copy of the records, section bases
 // and path (not the document's pictures and texts), so the document it was
-// copied from may change meanwhile. Reads are safe from one thread at a time;
-// items already written never move, so pages stored after the copy was made
-// do not disturb it.
+// copied from may change meanwhile. Reads are safe from several threads at
+// once (each read opens its own view of the file); items already written
+// never move, so pages stored after the copy was made do not disturb it.
 class ReaderPageSource final : public PageSource {
 public:
     ReaderPageSource(const Document& document, DataSources sources = {});

@@ -10,7 +10,8 @@
 namespace tavlo::search {
 namespace {
 
-// Fast compression: the texts are compressed while the first search runs.
+// Fast compression: packing runs after each search, while the reader waits
+// for the next.
 constexpr int kLevel = 1;
 
 struct Codec {
@@ -34,12 +35,34 @@ constexpr size_t kOverhead = 128;
 }  // namespace
 
 size_t PageTextCache::footprint(const Text& t) {
-    return t.compressed.capacity() + t.characters.capacity() * sizeof(uint16_t) + kOverhead;
+    return t.bytes.capacity() + t.characters.capacity() * sizeof(uint16_t) + kOverhead;
 }
 
 PageTextCache::Where PageTextCache::whereOf(const CatalogueEntry& r) {
     return {r.pageOffset, r.pageLength, r.searchTextLength,  r.source,
             r.storage,    r.pageKind,   r.hasPlainTextPage()};
+}
+
+PageTextCache::~PageTextCache() {
+    if (m_packer.joinable()) {
+        m_packer.request_stop();
+        m_packer.join();
+    }
+}
+
+PageTextCache::Busy::Busy(PageTextCache* cache) : m_cache(cache) {
+    if (!m_cache) return;
+    std::lock_guard lock(m_cache->m_mutex);
+    ++m_cache->m_busy;
+}
+
+PageTextCache::Busy::~Busy() {
+    if (!m_cache) return;
+    {
+        std::lock_guard lock(m_cache->m_mutex);
+        --m_cache->m_busy;
+    }
+    m_cache->m_changed.notify_all();
 }
 
 CacheLookup PageTextCache::lookup(size_t entry, const CatalogueEntry& record, std::string& text,
@@ -53,14 +76,27 @@ CacheLookup PageTextCache::lookup(size_t entry, const CatalogueEntry& record, st
     }
     if (!std::includes(kept->characters.begin(), kept->characters.end(), required.begin(), required.end()))
         return CacheLookup::Excluded;
+    if (!kept->packed) {
+        text = kept->bytes;
+        return CacheLookup::Found;
+    }
     text.resize(kept->size);
     if (kept->size == 0) return CacheLookup::Found;
     size_t actual = 0;
-    const auto result =
-        libdeflate_deflate_decompress(codec().decompressor, kept->compressed.data(), kept->compressed.size(),
-                                      text.data(), text.size(), &actual);
+    const auto result = libdeflate_deflate_decompress(codec().decompressor, kept->bytes.data(), kept->bytes.size(),
+                                                      text.data(), text.size(), &actual);
     if (result != LIBDEFLATE_SUCCESS || actual != kept->size) return CacheLookup::Absent;  // read it again
     return CacheLookup::Found;
+}
+
+void PageTextCache::replace(std::shared_ptr<const Text>& slot, std::shared_ptr<const Text> text) {
+    if (slot) {
+        m_memory -= footprint(*slot);
+        m_textBytes -= slot->size;
+    }
+    m_memory += footprint(*text);
+    m_textBytes += text->size;
+    slot = std::move(text);
 }
 
 void PageTextCache::store(size_t entry, const CatalogueEntry& record, std::string_view text) {
@@ -69,24 +105,54 @@ void PageTextCache::store(size_t entry, const CatalogueEntry& record, std::strin
     kept->size = text.size();
     kept->characters = characterKeys(text);
     kept->characters.shrink_to_fit();
-    if (!text.empty()) {
+    kept->bytes.assign(text);
+    kept->packed = text.empty();
+    {
+        std::lock_guard lock(m_mutex);
+        replace(m_texts[entry], std::move(kept));
+        if (!text.empty()) m_unpacked.push_back(entry);
+        if (!m_packer.joinable()) m_packer = std::jthread([this](std::stop_token stop) { packWhileIdle(stop); });
+    }
+    m_changed.notify_all();
+}
+
+// Packs the texts kept as read, one at a time, whenever no search runs.
+void PageTextCache::packWhileIdle(std::stop_token stop) {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, stop, [&] { return m_busy == 0 && !m_unpacked.empty(); });
+        if (stop.stop_requested()) return;
+        const size_t entry = m_unpacked.back();
+        m_unpacked.pop_back();
+        const auto it = m_texts.find(entry);
+        if (it == m_texts.end() || it->second->packed) continue;
+        const std::shared_ptr<const Text> loose = it->second;
+        m_packing = true;
+        lock.unlock();
+        auto packed = std::make_shared<Text>();
+        packed->where = loose->where;
+        packed->size = loose->size;
+        packed->characters = loose->characters;
+        packed->packed = true;
         Codec& c = codec();
-        kept->compressed.resize(libdeflate_deflate_compress_bound(c.compressor, text.size()));
-        const size_t n = libdeflate_deflate_compress(c.compressor, text.data(), text.size(),
-                                                     kept->compressed.data(), kept->compressed.size());
-        if (n == 0) return;  // cannot happen with the bound; keep nothing
-        kept->compressed.resize(n);
-        kept->compressed.shrink_to_fit();
+        packed->bytes.resize(libdeflate_deflate_compress_bound(c.compressor, loose->size));
+        const size_t n = libdeflate_deflate_compress(c.compressor, loose->bytes.data(), loose->size,
+                                                     packed->bytes.data(), packed->bytes.size());
+        packed->bytes.resize(n);
+        packed->bytes.shrink_to_fit();
+        lock.lock();
+        m_packing = false;
+        // Kept as read when it cannot be packed (the bound makes that impossible),
+        // or when the entry was read again meanwhile.
+        const auto now = m_texts.find(entry);
+        if (n != 0 && now != m_texts.end() && now->second == loose) replace(now->second, std::move(packed));
+        m_changed.notify_all();
     }
-    std::lock_guard lock(m_mutex);
-    auto& slot = m_texts[entry];
-    if (slot) {
-        m_memory -= footprint(*slot);
-        m_textBytes -= slot->size;
-    }
-    m_memory += footprint(*kept);
-    m_textBytes += kept->size;
-    slot = std::move(kept);
+}
+
+void PageTextCache::waitUntilPacked() const {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_unpacked.empty() && !m_packing; });
 }
 
 void PageTextCache::invalidate(size_t entry) {
@@ -101,6 +167,7 @@ void PageTextCache::invalidate(size_t entry) {
 void PageTextCache::clear() {
     std::lock_guard lock(m_mutex);
     m_texts.clear();
+    m_unpacked.clear();
     m_memory = 0;
     m_textBytes = 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <map>
 
 #include "common/file_io.h"
@@ -218,10 +220,14 @@ TEST(SessionSearch, StoredPageIsSearchedInItsNewForm) {
 
 // ---- the text cache, cancelling and progress, on pages held in memory ----
 
+// Pages may be read from several threads at once, as the search does.
 class MemoryPages : public PageSource {
 public:
     Bytes readPage(size_t entry) const override {
-        ++reads[entry];
+        {
+            std::lock_guard lock(m_readsMutex);
+            ++reads[entry];
+        }
         if (entry == broken) throw std::runtime_error("gone");
         return bytesOf(test::richEditRtf(gbk(texts.at(entry))));
     }
@@ -235,6 +241,9 @@ public:
     std::vector<std::string> texts;
     size_t broken = SIZE_MAX;
     mutable std::map<size_t, size_t> reads;
+
+private:
+    mutable std::mutex m_readsMutex;
 };
 
 SearchSnapshot memorySnapshot(std::shared_ptr<MemoryPages> pages) {
@@ -283,6 +292,47 @@ TEST(SearchCache, SecondSearchReadsNoPageAndAChangedPageIsReadAgain) {
     pages->reads.clear();
     EXPECT_EQ(runSearch(snap, alpha, {}, &cache).hits, (Indices{0, 1}));
     EXPECT_EQ(pages->reads, (std::map<size_t, size_t>{{2, 1}}));
+}
+
+// Many pages are read on several threads: hits still come in catalogue order,
+// each once, progress only grows, and the texts kept are packed afterwards
+// and still give the same hits.
+TEST(SearchCache, ManyPagesGiveHitsInOrderAndPackedTextsSearchTheSame) {
+    auto pages = std::make_shared<MemoryPages>();
+    Indices expected;
+    for (size_t i = 0; i < 400; ++i) {
+        std::string text = "第" + std::to_string(i) + "页 " + std::string(200, 'x');
+        if (i % 7 == 3) {
+            text += " 麒麟";
+            expected.push_back(i);
+        }
+        pages->texts.push_back(text);
+    }
+    pages->broken = 11;
+    const SearchSnapshot snap = memorySnapshot(pages);
+    PageTextCache cache;
+    Indices reported;
+    size_t lastDone = 0;
+    SearchCallbacks callbacks;
+    callbacks.hit = [&](const SearchHit& hit) { reported.push_back(hit.entry); };
+    callbacks.progress = [&](size_t done, size_t) {
+        EXPECT_GT(done, lastDone);
+        lastDone = done;
+    };
+    const SearchRequest request{SearchMode::FullText, "麒麟", false, {}, {}};
+    const SearchOutcome first = runSearch(snap, request, callbacks, &cache);
+    EXPECT_EQ(first.hits, expected);
+    EXPECT_EQ(reported, expected);
+    EXPECT_EQ(first.unreadable, Indices{11});
+    EXPECT_EQ(lastDone, 400u);
+
+    const size_t asRead = cache.memoryUsed();
+    cache.waitUntilPacked();
+    EXPECT_LT(cache.memoryUsed(), asRead);
+    pages->reads.clear();
+    EXPECT_EQ(runSearch(snap, request, {}, &cache).hits, expected);
+    EXPECT_EQ(runSearch(snap, {SearchMode::FullText, "第5页", false, {}, {}}, {}, &cache).hits, Indices{5});
+    EXPECT_EQ(pages->totalReads(), 2u);  // the unreadable page, tried again by each search
 }
 
 TEST(SearchCache, UnreadablePagesAreReportedAndSkipped) {
