@@ -1,4 +1,6 @@
 // tdk add: batch import of files as new entries.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -33,6 +35,27 @@ std::vector<std::filesystem::path> expandFiles(const std::vector<std::string>& a
     return files;
 }
 
+// The Word documents' text through LibreOffice, in a scratch folder of this
+// run; a document without text is still imported, with a warning.
+std::vector<std::optional<std::string>> wordTextFromLibreOffice(const std::vector<std::filesystem::path>& documents) {
+    std::string folder = (std::filesystem::temp_directory_path() / "tdk-word-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        std::cerr << "warning: no search text for Word documents (no scratch folder)\n";
+        return std::vector<std::optional<std::string>>(documents.size());
+    }
+    tavlo::WordTextRun run = tavlo::wordTextsByLibreOffice(documents, folder);
+    if (!run.problem.empty()) {
+        std::cerr << "warning: search text of Word documents: " << run.problem << '\n';
+        for (size_t i = 0; i < documents.size(); ++i)
+            if (!run.texts[i])
+                std::cerr << "  no text for " << tavlo::nameBytesShown(tavlo::pathToUtf8(documents[i].filename()))
+                          << '\n';
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return std::move(run.texts);
+}
+
 void setupAdd(CLI::App& app) {
     struct Args {
         tdk::EditArgs edit;
@@ -40,6 +63,7 @@ void setupAdd(CLI::App& app) {
         long long at = -1;
         std::string mode = "sibling";
         bool firstLineTitle = false;
+        bool noWordText = false;
     };
     auto args = std::make_shared<Args>();
     auto* cmd =
@@ -51,6 +75,8 @@ void setupAdd(CLI::App& app) {
         ->check(CLI::IsMember({"sibling", "child", "before"}));
     cmd->add_flag("--first-line-title", args->firstLineTitle,
                   "name text files after their first non-blank line");
+    cmd->add_flag("--no-word-text", args->noWordText,
+                  "no search text for Word documents (otherwise LibreOffice extracts it)");
     cmd->callback([args] {
         const auto files = expandFiles(args->files);
         tdk::runEdit(args->edit, [&](tavlo::DocumentSession& session) {
@@ -69,6 +95,7 @@ void setupAdd(CLI::App& app) {
                                : args->mode == "before" ? tavlo::ImportPosition::Before
                                                         : tavlo::ImportPosition::Sibling;
             options.titleFromFirstLine = args->firstLineTitle;
+            if (!args->noWordText) options.wordText = wordTextFromLibreOffice;
             if (const auto& block = session.document().defaultFormatting)
                 options.textFormat = tavlo::readDefaultPageFormat(*block);
             tavlo::PageScratchFile scratch(session.scratch().page);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_fixtures.h"
+#include "common/file_io.h"
+#include "common/child_process.h"
+#include "import/word_text.h"
 
 namespace tavlo::test {
 namespace {
@@ -89,6 +92,44 @@ TEST(TdkSearch, NoHitEmptyKeywordAndPassword) {
     const RunResult open = tdk({"search", locked, "故事", "--password", "mima"});
     EXPECT_EQ(open.exitCode, 0) << open.err;
     EXPECT_EQ(open.out, "0\t第一章\n2\t第一章 ->中国\n");
+}
+
+}  // namespace
+}  // namespace tavlo::test
+
+namespace tavlo::test {
+namespace {
+
+// A Word document made by LibreOffice from a text file, as `name` in `folder`.
+bool makeWordDocument(const fs::path& folder, const std::string& text) {
+    fs::create_directories(folder);
+    writeFile(folder / "a.txt", Bytes(text.begin(), text.end()));
+    const RunResult r = runProgram(findProgram("soffice").string(), {"--headless", "-env:UserInstallation=file://" + (folder / "profile").string(),
+                                               "--convert-to", "doc:MS Word 97", "--outdir", folder.string(),
+                                               (folder / "a.txt").string()});
+    fs::remove_all(folder / "profile");
+    fs::remove(folder / "a.txt");
+    return r.exitCode == 0 && fs::exists(folder / "a.doc");
+}
+
+// Imported Word documents keep their text for the search, through one real
+// LibreOffice run for the whole import, even when two of them share a name.
+TEST(TdkSearch, FindsTheTextOfImportedWordDocuments) {
+    if (!libreOfficeInstalled()) GTEST_SKIP() << "LibreOffice is not installed";
+    TempDir dir;
+    ASSERT_TRUE(makeWordDocument(dir / "one", "第一份文件讲麒麟。\n"));
+    ASSERT_TRUE(makeWordDocument(dir / "two", "Second file about a Zebra.\n"));
+    const std::string doc = (dir / "doc.tdk").string();
+    ASSERT_EQ(tdk({"new", doc}).exitCode, 0);
+    const RunResult added = tdk({"add", doc, (dir / "one" / "a.doc").string(), (dir / "two" / "a.doc").string()});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(tdk({"search", doc, "麒麟"}).out, "0\ta.doc\n");
+    EXPECT_EQ(tdk({"search", doc, "zebra"}).out, "1\ta.doc\n");
+
+    const std::string plain = (dir / "plain.tdk").string();
+    ASSERT_EQ(tdk({"new", plain}).exitCode, 0);
+    ASSERT_EQ(tdk({"add", plain, "--no-word-text", (dir / "one" / "a.doc").string()}).exitCode, 0);
+    EXPECT_EQ(tdk({"search", plain, "麒麟"}).exitCode, 1);
 }
 
 }  // namespace

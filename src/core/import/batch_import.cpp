@@ -60,7 +60,7 @@ std::string nameBlockTimeNow() {
 }
 
 PreparedPage prepareImport(const fs::path& file, const ImportOptions& options,
-                           const std::string& nameBlockName) {
+                           const std::string& nameBlockName, const std::optional<std::string>& wordText) {
     const auto kind = importFileKind(file);
     if (!kind) throw TavloError("cannot import " + pathToUtf8(file.filename()) + ": unknown file type");
     PreparedPage page;
@@ -129,7 +129,9 @@ PreparedPage prepareImport(const fs::path& file, const ImportOptions& options,
                 page.item.assign(kNameBlockSize, 0);
                 std::copy(name.begin(), name.end(), page.item.begin());
             }
-            finishItem(page, compressItem(readFile(file), options.level), {}, options.level);
+            const bool searchable = r.pageKind == static_cast<uint8_t>(PageKind::Word) && wordText;
+            finishItem(page, compressItem(readFile(file), options.level), searchable ? *wordText : std::string(),
+                       options.level);
             break;
         }
     }
@@ -163,13 +165,14 @@ namespace {
 
 // Prepares files[begin, end) on up to `threads` threads, in place.
 void prepareRange(const std::vector<fs::path>& files, size_t begin, size_t end, const ImportOptions& options,
-                  const std::vector<std::string>& nameBlocks, std::vector<PreparedPage>& out) {
+                  const std::vector<std::string>& nameBlocks, const std::vector<std::optional<std::string>>& wordTexts,
+                  std::vector<PreparedPage>& out) {
     std::vector<std::exception_ptr> errors(end - begin);
     std::atomic<size_t> next{begin};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < end;) {
             try {
-                out[i] = prepareImport(files[i], options, nameBlocks[i]);
+                out[i] = prepareImport(files[i], options, nameBlocks[i], wordTexts[i]);
             } catch (...) {
                 errors[i - begin] = std::current_exception();
             }
@@ -228,6 +231,22 @@ std::vector<size_t> importFiles(Catalogue& catalogue, std::optional<size_t> sele
         nameBlocks[i] = last = name;
     }
 
+    // Every Word document of the import is turned into text in one go.
+    std::vector<std::optional<std::string>> wordTexts(files.size());
+    if (options.wordText) {
+        std::vector<size_t> word;
+        std::vector<fs::path> documents;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (importFileKind(files[i])->pageKind != PageKind::Word) continue;
+            word.push_back(i);
+            documents.push_back(files[i]);
+        }
+        if (!documents.empty()) {
+            auto texts = options.wordText(documents);
+            for (size_t k = 0; k < word.size() && k < texts.size(); ++k) wordTexts[word[k]] = std::move(texts[k]);
+        }
+    }
+
     std::vector<PreparedPage> pages(files.size());
     std::vector<CatalogueEntry> records(files.size());
     std::vector<std::string> names(files.size());
@@ -237,7 +256,7 @@ std::vector<size_t> importFiles(Catalogue& catalogue, std::optional<size_t> sele
         while (end < files.size() &&
                (end == begin || bytes + sizeForBatching(files[end]) <= options.batchBytes))
             bytes += sizeForBatching(files[end++]);
-        prepareRange(files, begin, end, options, nameBlocks, pages);
+        prepareRange(files, begin, end, options, nameBlocks, wordTexts, pages);
         for (size_t i = begin; i < end; ++i) {
             const uint64_t position = scratch.append(pages[i].item);
             if (position + 1 > static_cast<uint64_t>(INT32_MAX))

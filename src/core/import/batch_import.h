@@ -18,6 +18,7 @@
 #include "common/bytes.h"
 #include "import/import_kinds.h"
 #include "import/import_refused.h"
+#include "import/word_text.h"
 #include "richtext/page_format.h"
 
 namespace tavlo {
@@ -44,6 +45,9 @@ struct ImportOptions {
     // The 15-character name of a PDF, CHM or program page ("hhnnsszzzyymmdd");
     // empty = the current local time.
     std::function<std::string()> nameBlockClock;
+    // The text of Word documents, kept as their search text; none when empty
+    // (the setting "导入的Word文档不需要全文搜索"). Called once per import.
+    WordTextSource wordText;
 };
 
 // A page ready to be appended: the record (page fields set, pageOffset still
@@ -59,9 +63,11 @@ struct PreparedPage {
 // runs on any thread. TavloError for an extension the import does not take,
 // IoError when the file cannot be read, ImportRefused when the entry name or
 // a file name cannot be written in GBK (the message names the character).
-// A text file is read in its own encoding (import/text_import.h).
+// A text file is read in its own encoding (import/text_import.h). A Word
+// document's wordText (GBK) becomes its search text.
 PreparedPage prepareImport(const fs::path& file, const ImportOptions& options,
-                           const std::string& nameBlockName = {});
+                           const std::string& nameBlockName = {},
+                           const std::optional<std::string>& wordText = std::nullopt);
 
 // The page scratch file the pages are appended to.
 class PageScratchFile {
