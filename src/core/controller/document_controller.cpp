@@ -16,6 +16,8 @@ const char* refusalText(EditRefusal reason) {
             return "the document is read-only";
         case EditRefusal::Saving:
             return "the document is being saved";
+        case EditRefusal::PageNotStored:
+            return "the edited page could not be stored";
     }
     return "";
 }
@@ -394,14 +396,16 @@ void DocumentController::editAsReader(const std::string& label, const std::vecto
 void DocumentController::writeOut(const std::function<void(DocumentSession&)>& work) {
     if (!m_session) throw EditRefused(EditRefusal::NoDocument);
     if (m_saving) throw EditRefused(EditRefusal::Saving);
-    flushPage();
+    if (!flushPage()) throw EditRefused(EditRefusal::PageNotStored);
     work(*m_session);
 }
 
 std::unique_ptr<SaveJob> DocumentController::beginSave(SaveRequest request) {
     if (!m_session) throw EditRefused(EditRefusal::NoDocument);
     if (m_saving) throw EditRefused(EditRefusal::Saving);
-    flushPage();
+    // An edited page that could not be stored stops the save: writing the
+    // document without it would pass for a save of the edit.
+    if (!flushPage()) return m_session->refuseSave(SaveRefusal::PageNotStored, request.target);
     if (!request.faultHook) request.faultHook = m_saveFaultHook;
     const SaveMode mode = request.mode;
     std::unique_ptr<SaveJob> job = m_session->prepareSave(std::move(request));
@@ -430,7 +434,7 @@ SaveResult DocumentController::saveNow(SaveRequest request) {
 DocumentSession& DocumentController::beginExclusiveWrite() {
     if (!m_session) throw EditRefused(EditRefusal::NoDocument);
     if (m_saving) throw EditRefused(EditRefusal::Saving);
-    flushPage();
+    if (!flushPage()) throw EditRefused(EditRefusal::PageNotStored);
     m_saving = true;
     notifyState();
     return *m_session;
@@ -488,11 +492,12 @@ void DocumentController::setPageDirty(bool dirty) {
     if (m_session) m_session->setPageDirty(dirty);
 }
 
-void DocumentController::flushPage() {
-    if (!m_session || m_saving) return;
+bool DocumentController::flushPage() {
+    if (!m_session || m_saving) return true;
     // The flusher knows whether its page holds anything unstored.
-    if (m_flusher) m_flusher();
+    if (m_flusher && !m_flusher()) return false;
     m_session->setPageDirty(false);
+    return true;
 }
 
 }  // namespace tavlo

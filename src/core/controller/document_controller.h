@@ -32,6 +32,7 @@ enum class EditRefusal : uint8_t {
     NoDocument,
     ReadOnly,  // opening mode 2 or 3, or the modify password not given
     Saving,    // a save is writing the document
+    PageNotStored,  // the edited page could not be stored first
 };
 
 class EditRefused : public TavloError {
@@ -140,16 +141,21 @@ public:
     // --- the edited page ---
     // The page editor's store of the edited page (it stores only what was
     // edited, through editEntry): called before saving and before writers
-    // that need every page.
-    void setPageFlusher(std::function<void()> flusher) { m_flusher = std::move(flusher); }
+    // that need every page. It returns false when the page could not be
+    // stored (it then stays edited, and the flusher has told the user).
+    void setPageFlusher(std::function<bool()> flusher) { m_flusher = std::move(flusher); }
     bool pageDirty() const { return m_session && m_session->pageDirty(); }
     void setPageDirty(bool dirty);
-    void flushPage();
+    // False when the edited page could not be stored: callers that go on to
+    // write or leave the document must stop.
+    bool flushPage();
 
     // --- saving ---
     bool saving() const { return m_saving; }
     // Prepares a save on this thread (the edited page is stored first, then
-    // a snapshot is taken); until finishSave every edit is refused. The
+    // a snapshot is taken); until finishSave every edit is refused. An
+    // edited page that cannot be stored gives a job refused with
+    // PageNotStored, and the save does not start. The
     // job's run() may be called on any thread. A refused job is returned
     // too: finishSave reports its reason.
     std::unique_ptr<SaveJob> beginSave(SaveRequest request);
@@ -166,7 +172,7 @@ public:
     // A writer other than the document save (an e-book payload, an upgrade
     // file) gets the session for the time it writes, possibly on another
     // thread; every edit is refused until endExclusiveWrite. The edited
-    // page is stored first.
+    // page is stored first (EditRefused PageNotStored when it cannot be).
     DocumentSession& beginExclusiveWrite();
     void endExclusiveWrite();
     // Leaving a named document whose bookmarks changed: the records are
@@ -207,7 +213,7 @@ private:
     EditHistory m_history;
     Permissions m_permissions;
     std::optional<size_t> m_current;
-    std::function<void()> m_flusher;
+    std::function<bool()> m_flusher;
     std::function<void(int)> m_saveFaultHook;
     bool m_saving = false;
     SaveMode m_savingMode = SaveMode::InPlace;

@@ -213,6 +213,10 @@ public:
     // the entry names (an empty one becomes "未命名"), checks the refusals and
     // copies what the writer needs. A refused job's result says why.
     std::unique_ptr<SaveJob> prepareSave(SaveRequest request);
+    // A job refused before anything was prepared (the caller found the
+    // reason, e.g. an edited page it could not store); target empty = the
+    // document's own path.
+    std::unique_ptr<SaveJob> refuseSave(SaveRefusal reason, const fs::path& target) const;
     // The last part, on the caller's thread, once job.run() returned. Saved:
     // the records as the gather left them (every item in the scratch files),
     // the header and extension block as written, version "5.5.1"; modes 0

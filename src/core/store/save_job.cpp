@@ -35,6 +35,8 @@ std::string saveRefusalText(SaveRefusal reason) {
             return "该文书不是单独的文书文件，不能直接改写，请用另存为保存!";
         case SaveRefusal::CatalogueChanged:
             return "目录已改变，请保存整个文书!";
+        case SaveRefusal::PageNotStored:
+            return "当前页面未能保存，文书没有保存!";
     }
     return {};
 }
@@ -123,6 +125,10 @@ std::unique_ptr<SaveJob> SaveJob::decided(uint64_t owner, SaveStatus status, Sav
     st->result =
         SaveResult{status, reason, 0, status == SaveStatus::Refused ? saveRefusalText(reason) : "", path};
     return std::unique_ptr<SaveJob>(new SaveJob(std::move(st)));
+}
+
+std::unique_ptr<SaveJob> DocumentSession::refuseSave(SaveRefusal reason, const fs::path& target) const {
+    return SaveJob::decided(m_id, SaveStatus::Refused, reason, target.empty() ? m_doc.path : target);
 }
 
 std::unique_ptr<SaveJob> DocumentSession::prepareSave(SaveRequest request) {

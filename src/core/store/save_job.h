@@ -40,6 +40,7 @@ enum class SaveRefusal : uint8_t {
     SourceChanged,     // the document file changed or was replaced on disk since it was opened
     NotADocumentFile,  // an in-place rewrite of something that is not a document file of its own
     CatalogueChanged,  // an in-place record rewrite when the file's records no longer match
+    PageNotStored,     // the edited page could not be stored, so the document was not written
 };
 
 // The system's own Chinese text (UTF-8) of a refusal, for the shell to show.

@@ -11,7 +11,30 @@
 
 namespace tavlo {
 
+PackNameError::PackNameError(const std::string& nameUtf8, const std::string& reason)
+    : TavloError("“" + nameUtf8 + "”：" + reason), m_name(nameUtf8) {}
+
 namespace {
+
+// A name as the pack stores it: GBK. A name on disk may be UTF-8 or GBK
+// bytes; one GBK cannot hold stops the pack.
+std::string packName(const std::string& nameBytes) {
+    try {
+        return nameBytesToGbk(nameBytes);
+    } catch (const GbkUnrepresentable& e) {
+        throw PackNameError(nameBytesShown(nameBytes), e.messageFor("网页文件名"));
+    }
+}
+std::string packName(const fs::path& name) { return packName(name.string()); }
+
+std::string packedPageFileName(const fs::path& page) {
+    const std::string bytes = page.filename().string();
+    try {
+        return packName(packedPageName(nameBytesToUtf8(bytes)));
+    } catch (const GbkUnrepresentable& e) {
+        throw PackNameError(nameBytesShown(bytes), e.messageFor("网页文件名"));
+    }
+}
 
 // Where record bytes go: memory or the end of a file.
 class PackSink {
@@ -124,7 +147,7 @@ public:
             // Links are skipped: they could loop or reach outside the folder.
             const auto status = entry.symlink_status(ec);
             if (ec) continue;
-            const std::string nameGbk = utf8ToGbk(pathToUtf8(entry.path().filename()));
+            const std::string nameGbk = packName(entry.path().filename());
             if (fs::is_directory(status)) {
                 folder(entry.path(), relGbk.empty() ? nameGbk : relGbk + "\\" + nameGbk);
             } else if (fs::is_regular_file(status)) {
@@ -174,7 +197,7 @@ std::string packPath(const fs::path& relative) {
         const std::string s = pathToUtf8(part);
         if (s.empty() || s == ".") continue;
         if (!out.empty()) out += '\\';
-        out += utf8ToGbk(s);
+        out += packName(part);
     }
     return out;
 }
@@ -190,7 +213,7 @@ std::string folderNameForPage(const fs::path& page, const fs::path& folder) {
 
 void writePage(PackSink& sink, const fs::path& page, const fs::path& folder, int level) {
     PackWriter writer(sink, level);
-    writer.fileRecord(utf8ToGbk(packedPageName(pathToUtf8(page.filename()))), page);
+    writer.fileRecord(packedPageFileName(page), page);
     if (!folder.empty() && canEnter(folder)) writer.folder(folder, folderNameForPage(page, folder));
     writer.endRecord();
 }
@@ -209,7 +232,7 @@ fs::path insidePageFolder(const fs::path& page, const fs::path& p) {
 
 void writePageFiles(PackSink& sink, const fs::path& page, const PageFiles& local, int level) {
     PackWriter writer(sink, level);
-    writer.fileRecord(utf8ToGbk(packedPageName(pathToUtf8(page.filename()))), page);
+    writer.fileRecord(packedPageFileName(page), page);
     std::vector<std::pair<std::string, fs::path>> files;  // by folder in the pack
     for (const fs::path& file : local.files) {
         const fs::path rel = insidePageFolder(page, file);
@@ -224,7 +247,7 @@ void writePageFiles(PackSink& sink, const fs::path& page, const PageFiles& local
     for (const auto& [dir, file] : files) {
         if (dir != directory) writer.directory(dir);
         directory = dir;
-        writer.fileRecord(utf8ToGbk(pathToUtf8(file.filename())), file);
+        writer.fileRecord(packName(file.filename()), file);
     }
     for (const fs::path& folder : local.folders) {
         const fs::path rel = insidePageFolder(page, folder);

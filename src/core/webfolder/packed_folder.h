@@ -36,6 +36,18 @@ private:
     std::string m_path;
 };
 
+// A file or folder name GBK cannot hold (names are stored in GBK): the pack
+// is abandoned rather than the name stored changed. what() names the file
+// and the character (UTF-8).
+class PackNameError : public TavloError {
+public:
+    PackNameError(const std::string& nameUtf8, const std::string& reason);
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+
 // The name a page file is stored under: a name holding "_tvtmpf" is cut before
 // it and gets ".htm". UTF-8 in, UTF-8 out.
 std::string packedPageName(const std::string& fileNameUtf8);

@@ -94,6 +94,8 @@ const RunDirectory& Workspace::openRunDirectory(const RunTime& time) {
 
 Relocation Workspace::relocateForBrowsing(const RunTime& time, std::mt19937& random) {
     removeRunFiles();
+    // A browse-mode document opened before this one: its folders go too.
+    if (!m_relocatedTop.empty() && !m_errorSinceStartup) removeFolder(m_relocatedTop);
     const fs::path top = m_tempDir / std::to_string(randomIn(random, 11234, 21233));
     m_root = top / std::to_string(randomIn(random, 3421, 12420)) /
              std::to_string(randomIn(random, 7865, 16864));

@@ -133,7 +133,11 @@ void IconDialog::chooseIcon() {
         QStringLiteral("选择图标"),
         QStringLiteral("All file (*.*)|*.*|图标文件 (*.ico)|*.ICO|EXE file (*.exe)|*.EXE"), folder);
     if (path.isEmpty()) return;
-    replaceLine(list, kIconPathLine, utf8ToGbk(path.toStdString()));
+    // Remembered only when the list (GBK) can hold the path as it is.
+    try {
+        replaceLine(list, kIconPathLine, utf8ToGbkChecked(path.toStdString()));
+    } catch (const GbkUnrepresentable&) {
+    }
     loadIcon(path);
 }
 

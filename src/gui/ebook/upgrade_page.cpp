@@ -154,11 +154,20 @@ SettingsDialog::SettingsDialog(WindowParts& window, UserPrompts& prompts)
 void SettingsDialog::applySettings() {
     OpenDocument* doc = m_window.document();
     const QString password = m_upgrade->documentPasswordEdit()->text();
+    // A password is kept in GBK: one with a character GBK cannot hold is
+    // refused (stored as "?" it would match other passwords).
+    std::string stored;
+    try {
+        stored = utf8ToGbkChecked(password.toStdString());
+    } catch (const GbkUnrepresentable& e) {
+        m_prompts.showNotice(kNotice, QString::fromStdString(e.messageFor("升级密码")));
+        return;
+    }
     if (doc) {
         // An empty field keeps the stored password.
         try {
             doc->controller().changeDocumentOptions([&](Document& d) {
-                if (!password.isEmpty()) d.passwords.upgrade = utf8ToGbk(password.toStdString());
+                if (!stored.empty()) d.passwords.upgrade = stored;
             });
         } catch (const EditRefused&) {
         }

@@ -31,7 +31,8 @@ namespace {
 const QString kNotice = QStringLiteral("提示");
 const char kEntryMime[] = "application/x-tavlo-catalogue-entry";
 
-std::string gbk(const QString& s) { return utf8ToGbk(s.toStdString()); }
+// A stored text: a character GBK cannot hold is refused, never replaced.
+std::string gbk(const QString& s) { return utf8ToGbkChecked(s.toStdString()); }
 QString fromGbk(std::string_view s) { return QString::fromStdString(gbkToUtf8(s)); }
 
 }  // namespace
@@ -284,7 +285,14 @@ bool CatalogueEditor::add(AddMode mode) {
     NewEntryNaming naming;
     naming.webSurface = web;
     naming.blankNewEntry = blank;
-    if (!web && m_hooks.editorText) naming.editorText = gbk(m_hooks.editorText());
+    if (!web && m_hooks.editorText) {
+        // The page's first words propose the name; a text GBK cannot hold
+        // proposes none (the default name is taken) rather than a changed one.
+        try {
+            naming.editorText = gbk(m_hooks.editorText());
+        } catch (const GbkUnrepresentable&) {
+        }
+    }
     const std::string name = proposeEntryName(naming);
     NewEntryOptions options;
     options.defaultIcon = std::min<int>(m_window.settings().defaultIconNumber(), 10);
@@ -328,8 +336,16 @@ bool CatalogueEditor::rename(int index, const QString& name) {
     m_renaming = false;
     OpenDocument* od = m_window.document();
     if (!od || index < 0 || index >= od->entryCount()) return false;
+    std::string stored;
+    try {
+        stored = gbk(name);
+    } catch (const GbkUnrepresentable& e) {
+        // The name stays as it was; the user is told which character cannot be kept.
+        m_prompts.showNotice(kNotice, QString::fromStdString(e.messageFor("目录名称")));
+        return false;
+    }
     // The tree shows the name as stored (trimmed, "未命名" for nothing).
-    run([&](DocumentController& d) { return d.renameEntry(static_cast<size_t>(index), gbk(name)); });
+    run([&](DocumentController& d) { return d.renameEntry(static_cast<size_t>(index), stored); });
     refreshPathLabel();
     if (index == m_window.currentEntry())
         m_window.locationLabel()->setText(QStringLiteral("  当前目录：") + m_window.catalogue()->path(index));

@@ -39,13 +39,14 @@ Editing installEditing(WindowParts& window, UserPrompts& prompts, ShellService& 
     windowHooks.leavePage = [page](int from, int to) { return page->leavePage(from, to); };
     window.setEditingHooks(windowHooks);
     // Saves and writers store the edited page first.
-    window.controller().setPageFlusher([page] { page->commitPage(); });
+    window.controller().setPageFlusher([page] { return page->commitPage(); });
 
     editing.links = new LinkEditor(window, prompts, page->linkButton(), page->textMenu(), &window.mainWindow());
     PageLinks* links = window.pageLinks();
     page->pageLinks = [links] { return links->linkList(); };
     editing.buttons =
-        new PageButtons(window, prompts, shell, *editing.catalogue, makeLibreOfficeTool(), page->pageButtonBar(),
+        new PageButtons(window, prompts, shell, *editing.catalogue, makeLibreOfficeTool(window.paths().workspaceRoot()),
+                        page->pageButtonBar(),
                         page->confirmButton(), &window.mainWindow());
     PageButtons* buttons = editing.buttons;
     page->savePageAs = [buttons] { buttons->savePageAs(); };

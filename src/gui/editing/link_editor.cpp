@@ -23,6 +23,7 @@ namespace {
 
 const QString kNotice = QStringLiteral("提示");
 
+// For looking a link up (a key, not kept).
 std::string gbkOf(const QString& s) {
     return utf8ToGbk(s.toStdString());
 }
@@ -171,8 +172,21 @@ void LinkEditor::acceptEditor() {
         return;
     }
     QTextCursor cursor = edit()->textCursor();
-    const std::string anchor = trimGbk(gbkOf(cursor.selectedText()));
-    const std::string target = trimGbk(gbkOf(m_target->text()));
+    // The link list keeps both texts: one GBK cannot hold is refused, the
+    // editor stays open for another.
+    std::string anchor, target;
+    try {
+        anchor = trimGbk(utf8ToGbkChecked(cursor.selectedText().toStdString()));
+    } catch (const GbkUnrepresentable& e) {
+        m_prompts.showNotice(kNotice, QString::fromStdString(e.messageFor("链接名称")));
+        return;
+    }
+    try {
+        target = trimGbk(utf8ToGbkChecked(m_target->text().toStdString()));
+    } catch (const GbkUnrepresentable& e) {
+        m_prompts.showNotice(kNotice, QString::fromStdString(e.messageFor("链接地址")));
+        return;
+    }
     if (anchor != target) {
         const auto stored = storeLink(links().linkList(), anchor, target);
         if (!stored) {

@@ -4,8 +4,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
+
+#include "office_profile.h"
 
 namespace tavlo {
 
@@ -15,8 +16,9 @@ constexpr int kConversionTimeoutMs = 120000;
 
 class LibreOfficeTool : public OfficeTool {
 public:
-    LibreOfficeTool() : m_program(QStandardPaths::findExecutable(QStringLiteral("soffice"))) {}
-    bool available() const override { return !m_program.isEmpty() && m_profile.isValid(); }
+    explicit LibreOfficeTool(const fs::path& workspaceRoot)
+        : m_program(QStandardPaths::findExecutable(QStringLiteral("soffice"))), m_profile(workspaceRoot, "editing") {}
+    bool available() const override { return !m_program.isEmpty(); }
     QString convert(const QString& source, const QString& format, const QString& outputFolder,
                     QString* error) override {
         if (!available()) {
@@ -27,11 +29,16 @@ public:
         const QString output =
             QDir(outputFolder).filePath(QFileInfo(source).completeBaseName() + QLatin1Char('.') + extension);
         QFile::remove(output);
+        const QString profile = m_profile.path();
+        if (profile.isEmpty()) {
+            if (error) *error = QStringLiteral("no folder for the LibreOffice profile");
+            return {};
+        }
         QProcess process;
         process.setProgram(m_program);
         process.setArguments(
             {QStringLiteral("--headless"),
-             QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profile.path()).toString(),
+             QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
              QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outputFolder, source});
         process.start();
         if (!process.waitForFinished(kConversionTimeoutMs)) {
@@ -49,13 +56,13 @@ public:
 
 private:
     QString m_program;
-    QTemporaryDir m_profile;
+    OfficeProfile m_profile;
 };
 
 }  // namespace
 
-std::unique_ptr<OfficeTool> makeLibreOfficeTool() {
-    return std::make_unique<LibreOfficeTool>();
+std::unique_ptr<OfficeTool> makeLibreOfficeTool(const fs::path& workspaceRoot) {
+    return std::make_unique<LibreOfficeTool>(workspaceRoot);
 }
 
 }  // namespace tavlo

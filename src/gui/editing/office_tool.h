@@ -4,6 +4,7 @@
 // files. One conversion at a time, waited for.
 
 #include <QString>
+#include <filesystem>
 #include <memory>
 
 namespace tavlo {
@@ -20,7 +21,8 @@ public:
                             QString* error) = 0;
 };
 
-// LibreOffice headless with a profile of its own (the user's is never touched).
-std::unique_ptr<OfficeTool> makeLibreOfficeTool();
+// LibreOffice headless with a profile of its own in the workspace (the
+// user's is never touched).
+std::unique_ptr<OfficeTool> makeLibreOfficeTool(const std::filesystem::path& workspaceRoot);
 
 }  // namespace tavlo

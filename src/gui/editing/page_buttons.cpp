@@ -15,6 +15,8 @@
 #include "common/gbk.h"
 #include "help_request.h"
 #include "office_tool.h"
+#include "save_target.h"
+#include "text_file_bytes.h"
 #include "package/shipped_data.h"
 #include "text_document_conversion.h"
 #include "window_parts.h"
@@ -466,16 +468,16 @@ void PageButtons::savePageAs() {
             }
     }
     if (filter.isEmpty()) return;
-    QString target = m_prompts.saveFileName(QStringLiteral("文件另存为"), filter, title);
+    const QString target =
+        chooseSaveTarget(m_prompts, QStringLiteral("文件另存为"), filter, title, appendWhenNoSuffix(extension));
     if (target.isEmpty()) return;
     const QString suffix = QFileInfo(target).suffix().toLower();
-    if (suffix.isEmpty()) target += extension;
     QByteArray bytes;
     if (kind == 0) {
         if (suffix == QLatin1String("txt")) {
             QString text = m_window.richEdit()->toPlainText();
             text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-            bytes = QByteArray::fromStdString(utf8ToGbk(text.toStdString()));
+            bytes = QByteArray::fromStdString(textFileBytes(text));
         } else {
             bytes = QByteArray::fromStdString(rtfOf(m_window.richEdit()->document()));
         }

@@ -22,6 +22,7 @@
 #include "richtext/text_tidy.h"
 #include "settings/settings_record.h"
 #include "text_document_conversion.h"
+#include "text_file_bytes.h"
 #include "window_parts.h"
 
 namespace tavlo {
@@ -315,17 +316,17 @@ bool PageEditor::savePage(int index) {
     return true;
 }
 
-void PageEditor::commitPage() {
+bool PageEditor::commitPage() {
     OpenDocument* doc = m_window.document();
-    if (!doc || doc->entryCount() == 0) return;
+    if (!doc || doc->entryCount() == 0) return true;
     const int index = currentIndex();
-    if (index < 0) return;
+    if (index < 0) return true;
     if (m_window.currentPageWidget() != m_window.richEdit() &&
         doc->session().catalogue().entry(static_cast<size_t>(index)).pageKind != 0) {
         m_window.richEdit()->document()->setModified(false);
-        return;
+        return true;
     }
-    if (isPageDirty()) savePage(index);
+    return !isPageDirty() || savePage(index);
 }
 
 bool PageEditor::leavePage(int from, int) {
@@ -549,7 +550,7 @@ void PageEditor::exportPage() {
         QString text = m_window.richEdit()->toPlainText();
         text.replace(QChar::LineSeparator, QLatin1Char('\n'));
         text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        bytes = utf8ToGbk(text.toStdString());
+        bytes = textFileBytes(text);
     }
     try {
         writeFileAtomic(pathFromUtf8(path.toStdString()),
@@ -568,7 +569,15 @@ void PageEditor::tidyPage() {
     QString text = edit->toPlainText();
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const std::string tidy = datazl(utf8ToGbk(text.toStdString()));
+    std::string gbkText;
+    try {
+        gbkText = utf8ToGbkChecked(text.toStdString());
+    } catch (const GbkUnrepresentable& e) {
+        // Tidying works on GBK text; the page is left as it is rather than changed.
+        m_prompts.showNotice(kNotice, QString::fromStdString(e.messageFor("文档")));
+        return;
+    }
+    const std::string tidy = datazl(gbkText);
     QString out = QString::fromStdString(gbkToUtf8(tidy));
     out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QTextCursor c = edit->textCursor();

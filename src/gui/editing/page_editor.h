@@ -53,8 +53,9 @@ public:
     // The editor's content as a page: its RTF and the link list it holds.
     RichTextPage editorPage() const;
     bool savePage(int index);
-    // "确认修改文档(&W)".
-    void commitPage();
+    // "确认修改文档(&W)"; false when the edited page could not be stored
+    // (the edit stays in the editor).
+    bool commitPage();
     // Leaving the current page for another entry; false = stay (Cancel).
     bool leavePage(int from, int to);
     // Asked before the catalogue changes under a changed page.

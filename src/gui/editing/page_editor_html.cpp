@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStackedWidget>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -115,8 +114,9 @@ bool PageEditor::writeHtml(const QString& file, const QString& html) {
     if (in.open(QIODevice::ReadOnly)) original = in.read(4096);
     QByteArray bytes;
     if (isGbkPage(original) || isGbkPage(html.left(4096).toUtf8())) {
-        QStringEncoder gbk("GBK");
-        bytes = gbk(html);
+        // A character GBK cannot hold becomes a character reference, which
+        // the browser shows as that character.
+        bytes = QByteArray::fromStdString(utf8ToGbkWithReferences(html.toStdString()));
     } else {
         bytes = html.toUtf8();
     }

@@ -7,11 +7,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 
+#include "office_profile.h"
 #include "platform_services.h"
+#include "workspace/platform_paths.h"
 
 namespace tavlo {
 
@@ -59,7 +60,8 @@ public:
 // profile fail, and its own profile so the user's is never touched.
 class LibreOfficeConverter : public OfficeConverter {
 public:
-    explicit LibreOfficeConverter(QObject* owner) : m_owner(owner) {
+    explicit LibreOfficeConverter(QObject* owner)
+        : m_owner(owner), m_profile(PlatformPaths::fromEnvironment().workspaceRoot(), "viewer") {
         m_program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     }
     bool isAvailable() const override { return !m_program.isEmpty(); }
@@ -71,7 +73,12 @@ public:
         if (m_running) m_running->kill();
         auto* process = new QProcess(m_owner);
         m_running = process;
-        const QString profile = QUrl::fromLocalFile(m_profile.path()).toString();
+        const QString profileFolder = m_profile.path();
+        if (profileFolder.isEmpty()) {
+            done({}, QStringLiteral("no folder for the LibreOffice profile"));
+            return;
+        }
+        const QString profile = QUrl::fromLocalFile(profileFolder).toString();
         process->setProgram(m_program);
         process->setArguments({QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=") + profile,
                                QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
@@ -96,7 +103,7 @@ public:
 private:
     QObject* m_owner;
     QString m_program;
-    QTemporaryDir m_profile;
+    OfficeProfile m_profile;
     QPointer<QProcess> m_running;
 };
 

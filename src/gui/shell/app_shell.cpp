@@ -135,7 +135,7 @@ void AppShell::importDropped(const QStringList& files) {
     DocumentController& document = m_window.controller();
     try {
         // The page being edited is stored first: the import may move entries.
-        document.flushPage();
+        if (!document.flushPage()) return;
         std::vector<size_t> added;
         // One undoable step: undo takes back exactly these entries.
         document.edit("拖入文件", {}, [&](DocumentSession& session) {

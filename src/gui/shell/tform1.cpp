@@ -22,6 +22,7 @@
 #include "catalogue_delegate.h"
 #include "music_player.h"
 #include "page_links.h"
+#include "save_target.h"
 #include "window_save_context.h"
 #include "webfolder/packed_folder.h"
 #include "workspace/journal.h"
@@ -38,11 +39,6 @@ constexpr int kClickReleaseMs = 3000;
 QString qpath(const fs::path& p) { return QString::fromStdString(pathToUtf8(p)); }
 fs::path fspath(const QString& p) { return pathFromUtf8(p.toStdString()); }
 QString utf8(const std::string& gbkText) { return QString::fromStdString(gbkToUtf8(gbkText)); }
-
-// The save dialog of the desktop does not add the filter's extension itself.
-QString withTdkSuffix(const QString& path) {
-    return path.endsWith(QLatin1String(".tdk"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".tdk");
-}
 
 }  // namespace
 
@@ -428,11 +424,16 @@ void TForm1::installDocument(DocumentSession session) {
     // The previous document's scratch files go before the new run starts.
     m_workspace.removeRunFiles();
     RunDirectory run;
+    // A browse-mode document's workspace moves to a folder of its own; the
+    // journal lists that folder so a start after a crash removes it.
+    fs::path relocatedTop;
     try {
         run = session.document().openingMode == OpeningMode::Browse
                   ? [&] {
                         std::mt19937 random(std::random_device{}());
-                        return m_workspace.relocateForBrowsing(RunTime::now(), random).run;
+                        Relocation moved = m_workspace.relocateForBrowsing(RunTime::now(), random);
+                        relocatedTop = moved.journalDir;
+                        return moved.run;
                     }()
                   : m_workspace.openRunDirectory(RunTime::now());
         // The session's scratch files go into the run directory.
@@ -467,6 +468,10 @@ void TForm1::installDocument(DocumentSession session) {
     if (journaled) {
         Journal journal(m_paths.journalFile());
         journal.append(run.dir, QCoreApplication::applicationPid(), 1, localToday());
+    } else if (!relocatedTop.empty()) {
+        Journal journal(m_paths.journalFile());
+        journal.append(relocatedTop, QCoreApplication::applicationPid(), static_cast<int>(OpeningMode::Browse),
+                       localToday());
     }
     m_richEdit->setReadOnly(m_controller.readOnly());
     applyMenuPermissions();
@@ -519,7 +524,7 @@ void TForm1::selectEntry(int index) {
         return;
     }
     if (index == current && index == m_shownEntry) return;
-    if (m_editingHooks.leavePage && !m_editingHooks.leavePage(current, index)) {
+    if (!leaveShownPage(index)) {
         m_selecting = true;
         m_tree->setCurrentIndex(m_catalogue->indexOfEntry(current));
         m_selecting = false;
@@ -651,12 +656,31 @@ void TForm1::showEntry(int index) {
 void TForm1::blockClicks() { m_clickRelease.start(); }
 void TForm1::releaseClicks() { m_clickRelease.stop(); }
 
+bool TForm1::leaveShownPage(int to) {
+    return !m_editingHooks.leavePage || m_editingHooks.leavePage(currentEntry(), to);
+}
+
 void TForm1::goBack() {
-    if (const auto entry = m_history.back()) showEntry(*entry);
+    if (isSaving()) return;
+    const auto entry = m_history.back();
+    if (!entry) return;
+    // Staying on the page keeps the history where it was.
+    if (!leaveShownPage(*entry)) {
+        m_history.forward();
+        return;
+    }
+    showEntry(*entry);
 }
 
 void TForm1::goForward() {
-    if (const auto entry = m_history.forward()) showEntry(*entry);
+    if (isSaving()) return;
+    const auto entry = m_history.forward();
+    if (!entry) return;
+    if (!leaveShownPage(*entry)) {
+        m_history.back();
+        return;
+    }
+    showEntry(*entry);
 }
 
 // ---- saving ----
@@ -709,11 +733,13 @@ bool TForm1::save() {
     }
     const ChangeState state = m_controller.changeState();
     if (state == ChangeState::UntitledChanged) {
-        const QString path = m_services.prompts->saveFileName(QStringLiteral("保存文件"), kFilter, dialogFolder());
-        return !path.isEmpty() && writeDocument(withTdkSuffix(path), SaveMode::InPlace);
+        const QString path = chooseSaveTarget(*m_services.prompts, QStringLiteral("保存文件"), kFilter, dialogFolder(),
+                                              appendUnlessEndsWith(QStringLiteral(".tdk")));
+        return !path.isEmpty() && writeDocument(path, SaveMode::InPlace);
     }
-    // An edited page makes the document changed once it is stored.
-    m_controller.flushPage();
+    // An edited page makes the document changed once it is stored; one that
+    // cannot be stored stops the save (and so a closing or leaving).
+    if (!m_controller.flushPage()) return false;
     if (m_controller.changeState() != ChangeState::NamedChanged) return true;  // unchanged: nothing is written
     // With the setting on, the writer first keeps the previous file as "name#.bak".
     return writeDocument(QString(), SaveMode::InPlace, m_settings.backupOnSave());
@@ -726,8 +752,9 @@ bool TForm1::saveAs() {
         return false;
     }
     if (m_controller.readOnly()) return false;
-    const QString path = m_services.prompts->saveFileName(QStringLiteral("文件另存为"), kFilter, dialogFolder());
-    return !path.isEmpty() && writeDocument(withTdkSuffix(path), SaveMode::SaveAs);
+    const QString path = chooseSaveTarget(*m_services.prompts, QStringLiteral("文件另存为"), kFilter, dialogFolder(),
+                                          appendUnlessEndsWith(QStringLiteral(".tdk")));
+    return !path.isEmpty() && writeDocument(path, SaveMode::SaveAs);
 }
 
 // ---- catalogue edits ----
@@ -759,11 +786,16 @@ OpenDocument* TForm1::ensureDocument() {
 }
 
 void TForm1::updateCaption() {
+    // A document opened for browsing goes by its own title.
+    QString title = kProduct;
+    if (m_document && m_controller.hasDocument() && m_document->document().openingMode == OpeningMode::Browse &&
+        !m_document->title().isEmpty())
+        title = m_document->title();
     if (!m_document || m_controller.changeState() == ChangeState::UntitledUnchanged ||
         m_controller.changeState() == ChangeState::UntitledChanged)
-        setWindowTitle(kProduct + QStringLiteral("-无标题"));
+        setWindowTitle(title + QStringLiteral("-无标题"));
     else
-        setWindowTitle(kProduct + QLatin1Char('-') + m_document->path());
+        setWindowTitle(title + QLatin1Char('-') + m_document->path());
 }
 
 }  // namespace tavlo

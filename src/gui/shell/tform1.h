@@ -156,6 +156,10 @@ private:
     void releaseClicks();
     void goBack();
     void goForward();
+    // Every way of leaving the shown page for entry `to` comes here: an
+    // edited page is offered for saving; false keeps it (Cancel, or it could
+    // not be stored).
+    bool leaveShownPage(int to);
     void rebuildRecentMenu();
     void openRecent(const QString& path);
     void clearRecent();

@@ -36,7 +36,14 @@ WindowSaveContext WindowSaveContext::capture(const TForm1& window) {
     c.m_colours = colours;
 
     const QFont font = window.tree()->font();
-    std::string name = utf8ToGbk(font.family().toStdString());
+    // A family GBK cannot hold keeps the name the document had, rather than
+    // storing one with "?" in it.
+    std::string name;
+    try {
+        name = utf8ToGbkChecked(font.family().toStdString());
+    } catch (const GbkUnrepresentable&) {
+        name = x.treeFontName();
+    }
     // The field holds 22 bytes; a longer name is not cut inside a character.
     name = gbkTruncate(name, 22);
     c.m_treeFont = TreeFontSetting{name, font.pointSize() > 0 ? font.pointSize() : x.treeFontSize(),

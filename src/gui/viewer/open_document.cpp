@@ -1,5 +1,7 @@
 #include "open_document.h"
 
+#include <optional>
+
 #include "common/file_io.h"
 #include "common/gbk.h"
 
@@ -30,7 +32,21 @@ PageData OpenDocument::fetchPage(int index) const {
 
 namespace {
 constexpr std::string_view kStagingPrefix = "opening";
+// Folders of a process: a prefix, the process id, optionally "-" and a name.
+constexpr std::string_view kProcessFolderPrefixes[] = {kStagingPrefix, "office"};
+
+std::optional<int64_t> ownerOf(const std::string& name) {
+    for (std::string_view prefix : kProcessFolderPrefixes) {
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string digits = name.substr(prefix.size());
+        digits = digits.substr(0, digits.find('-'));
+        if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoll(digits);
+    }
+    return std::nullopt;
 }
+}  // namespace
 
 fs::path stagingFolderFor(const Workspace& workspace, int64_t pid) {
     return workspace.root() / (std::string(kStagingPrefix) + std::to_string(pid));
@@ -39,14 +55,9 @@ fs::path stagingFolderFor(const Workspace& workspace, int64_t pid) {
 void removeStaleStagingFolders(const Workspace& workspace) {
     std::error_code ec;
     for (fs::directory_iterator it(workspace.root(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= kStagingPrefix.size() || name.compare(0, kStagingPrefix.size(), kStagingPrefix) != 0)
-            continue;
-        const std::string digits = name.substr(kStagingPrefix.size());
-        if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (!processAlive(std::stoll(digits))) workspace.removeFolder(it->path());
+        const auto owner = ownerOf(it->path().filename().string());
+        if (owner && !processAlive(*owner)) workspace.removeFolder(it->path());
     }
 }
-
 
 }  // namespace tavlo

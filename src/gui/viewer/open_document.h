@@ -42,7 +42,8 @@ private:
 // Where a document is opened before its run directory is known: a folder
 // of the workspace named after the opening process (instances share it).
 fs::path stagingFolderFor(const Workspace& workspace, int64_t pid);
-// Staging folders whose process has ended (an open cut short) are removed.
+// Folders of processes that have ended are removed: staging folders (an
+// open cut short) and private office profiles (a run that crashed).
 void removeStaleStagingFolders(const Workspace& workspace);
 
 }  // namespace tavlo

@@ -170,6 +170,45 @@ TEST(PackedFolder, DirectoryPathsOf256BytesAbandonThePack) {
     }
 }
 
+TEST(PackedFolder, NamesAreStoredAsGbkOrThePackIsRefused) {
+    struct Case {
+        const char* what;
+        fs::path page;          // relative to the fixture folder
+        fs::path extra;         // one more file, relative to the fixture folder
+        const char* refused;    // the name the error names; nullptr = packed
+        const char* packedAs;   // UTF-8 name of the extra file's record
+    };
+    const Case cases[] = {
+        {"a name GBK holds", u8path("页.htm"), u8path("页.files") / u8path("图二.gif"), nullptr, "图二.gif"},
+        // A name given in GBK bytes on disk is stored as it is.
+        {"GBK bytes on disk", u8path("页.htm"), u8path("页.files") / fs::path(gbk("旧名.gif")), nullptr, "旧名.gif"},
+        {"a file GBK cannot hold", u8path("页.htm"), u8path("页.files") / u8path("한국어.gif"), "한국어.gif", nullptr},
+        {"a folder GBK cannot hold", u8path("页.htm"), u8path("页.files") / u8path("😀") / "a.gif", "😀", nullptr},
+        {"the page itself", u8path("😀.htm"), u8path("页.files") / "a.gif", "😀.htm", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        put(dir / c.page, "<html>x</html>");
+        put(dir / c.extra, "GIF89a");
+        put(dir / "scratch", "old");
+        if (!c.refused) {
+            const std::vector<Record> got = records(packPage(dir / c.page, dir / u8path("页.files")));
+            EXPECT_NE(std::find(got.begin(), got.end(), Record{2, c.packedAs}), got.end());
+            continue;
+        }
+        try {
+            appendPackedPage(dir / "scratch", dir / c.page, dir / u8path("页.files"));
+            ADD_FAILURE() << "no error";
+        } catch (const PackNameError& e) {
+            EXPECT_EQ(e.name(), c.refused);
+            EXPECT_NE(std::string(e.what()).find("不能用GBK编码保存"), std::string::npos) << e.what();
+        }
+        // Nothing was stored with a changed name.
+        EXPECT_EQ(contentOf(dir / "scratch"), "old");
+    }
+}
+
 TEST(PackedFolder, ScratchSuffixIsDroppedFromPageNames) {
     EXPECT_EQ(packedPageName("新闻_tvtmpf12.htm"), "新闻.htm");
     EXPECT_EQ(packedPageName("a_tvtmpf"), "a.htm");

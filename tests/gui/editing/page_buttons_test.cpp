@@ -324,7 +324,7 @@ TEST_F(PageButtonsTest, SaveAsByPageKind) {
 // With LibreOffice installed: a real Word file becomes a text page and a web page.
 TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) GTEST_SKIP() << "no LibreOffice";
-    std::unique_ptr<OfficeTool> tool = makeLibreOfficeTool();
+    std::unique_ptr<OfficeTool> tool = makeLibreOfficeTool(m_window->paths().workspaceRoot());
     const QString source = m_root.filePath(QStringLiteral("src.txt"));
     writeAll(source, QByteArray("\xEF\xBB\xBF") + QStringLiteral("真的转换\r\n").toUtf8());
     const QString doc = tool->convert(source, QStringLiteral("doc:MS Word 97"), m_root.path(), nullptr);

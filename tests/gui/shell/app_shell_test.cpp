@@ -316,6 +316,39 @@ TEST_F(AppShellTest, ReaderOptionsOfTheDocument) {
     EXPECT_TRUE(m_window->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->isVisible());
 }
 
+TEST_F(AppShellTest, ABrowseModeDocumentGoesByItsOwnTitle) {
+    struct Case {
+        const char* what;
+        int openingMode;
+        bool ebook;
+        QString caption;  // "<path>" stands for the document's path
+    };
+    const Case cases[] = {
+        {"browse-mode e-book", 3, true, QStringLiteral("浏览书名-无标题")},
+        {"browse-mode file", 3, false, QStringLiteral("浏览书名-<path>")},
+        {"normal e-book", 1, true, QStringLiteral("Tavlo文书-无标题")},
+        {"normal file", 1, false, QStringLiteral("Tavlo文书-<path>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        test::DocumentSpec spec = threeEntries();
+        spec.title = "浏览书名";
+        spec.openingMode = c.openingMode;
+        const QString path = m_root.filePath(QStringLiteral("书.tdk"));
+        if (c.ebook) {
+            openEbook(spec);
+        } else {
+            writeFile(fspath(path), test::buildDocument(spec));
+            openFile(path);
+        }
+        QString expected = c.caption;
+        expected.replace(QStringLiteral("<path>"), path);
+        EXPECT_EQ(m_window->windowTitle(), expected);
+    }
+}
+
 TEST_F(AppShellTest, SwitchingFromTheRecentMenuAsksOnceWithoutCancel) {
     const QString first = m_root.filePath(QStringLiteral("甲.tdk"));
     const QString second = m_root.filePath(QStringLiteral("乙.tdk"));

@@ -17,6 +17,8 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "gui_fakes.h"
+#include "office_profile.h"
+#include "open_document.h"
 #include "window_harness.h"
 #include "document/checksum.h"
 #include "store/document_reader.h"
@@ -146,17 +148,56 @@ TEST_F(MainWindowTest, OpeningLeavesNoStagingFolderAndStaleOnesGoAtStart) {
     openFixture();
     const Workspace& workspace = m_window->workspace();
     EXPECT_FALSE(fs::exists(stagingFolderFor(workspace, QCoreApplication::applicationPid())));
-    // An open cut short by the end of its program; a live process's stays.
-    const fs::path stale = stagingFolderFor(workspace, 2147483646);
-    const fs::path live = stagingFolderFor(workspace, QCoreApplication::applicationPid());
-    fs::create_directories(stale);
-    writeFile(stale / "page.tmp", asBytes("x"));
-    fs::create_directories(live);
-    TForm1 next(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(live));
-    fs::remove_all(live);
+    // Folders of a process: an open cut short by the end of its program, an
+    // office profile of a run that crashed. A live process's stay.
+    struct Case {
+        const char* what;
+        std::function<fs::path(int64_t pid)> folder;
+    };
+    const Case cases[] = {
+        {"staging", [&](int64_t pid) { return stagingFolderFor(workspace, pid); }},
+        {"office profile", [&](int64_t pid) { return OfficeProfile::folderFor(workspace.root(), pid, "viewer"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path stale = c.folder(2147483646);
+        const fs::path live = c.folder(QCoreApplication::applicationPid());
+        fs::create_directories(stale);
+        writeFile(stale / "page.tmp", asBytes("x"));
+        fs::create_directories(live);
+        TForm1 next(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
+                    TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_TRUE(fs::exists(live));
+        fs::remove_all(live);
+    }
+}
+
+TEST_F(MainWindowTest, ABrowseModeWorkspaceLeftByACrashGoesAtTheNextStart) {
+    test::DocumentSpec spec = fixtureSpec();
+    spec.openingMode = 3;
+    const QString browse = m_root.filePath(QStringLiteral("浏览.tdk"));
+    writeDocument(browse, test::buildDocument(spec));
+    ASSERT_TRUE(test::openAndWait(*m_window, browse));
+    const PlatformPaths paths = PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home"))));
+    const fs::path run = m_window->workspace().run().dir;
+    ASSERT_TRUE(fs::is_directory(run));
+    // The moved workspace is in the journal under its top folder.
+    const std::string journal = toString(readFile(paths.journalFile()));
+    const fs::path top = run.parent_path().parent_path().parent_path();
+    EXPECT_NE(journal.find(pathToUtf8(top) + ",,,," + std::to_string(QCoreApplication::applicationPid()) + ",,,,3"),
+              std::string::npos)
+        << journal;
+    // The program ends without cleaning up; the next start (another process) removes it.
+    m_window.reset();
+    std::string crashed = journal;
+    const std::string pid = ",,,," + std::to_string(QCoreApplication::applicationPid()) + ",,,,";
+    for (size_t at = crashed.find(pid); at != std::string::npos; at = crashed.find(pid, at + 1))
+        crashed.replace(at, pid.size(), ",,,,2147483646,,,,");
+    writeFile(paths.journalFile(), asBytes(crashed));
+    ASSERT_TRUE(fs::is_directory(run));
+    TForm1 next(paths, TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+    EXPECT_FALSE(fs::exists(top));
 }
 
 TEST_F(MainWindowTest, EveryPageKindGoesToItsView) {
