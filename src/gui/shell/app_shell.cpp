@@ -6,12 +6,15 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTemporaryDir>
 
+#include "background_work.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "document/version.h"
 #include "help_request.h"
 #include "import/batch_import.h"
+#include "import/word_text.h"
 #include "music_player.h"
 #include "reader_options.h"
 #include "tform1.h"
@@ -120,6 +123,24 @@ void AppShell::documentOpened() {
         m_floating.hide();
 }
 
+// The Word documents among files are turned into text by LibreOffice before
+// the import, off the GUI thread (it takes a second or more); the import then
+// takes the texts from here.
+WordTextSource AppShell::wordTextsOffTheWindow(const std::vector<fs::path>& files) {
+    std::vector<fs::path> documents;
+    for (const fs::path& f : files)
+        if (const auto kind = importFileKind(f); kind && kind->pageKind == PageKind::Word) documents.push_back(f);
+    if (documents.empty() || !libreOfficeInstalled()) return {};
+    const fs::path root = m_window.workspace().root();
+    auto texts = runInBackground<std::vector<std::optional<std::string>>>(
+        &m_window, QStringLiteral("正在读取Word文档的文字..."), [&] {
+            QTemporaryDir folder(QString::fromStdString(pathToUtf8(root / "wordtext-XXXXXX")));
+            if (!folder.isValid()) return std::vector<std::optional<std::string>>(documents.size());
+            return wordTextsByLibreOffice(documents, pathFromUtf8(folder.path().toStdString())).texts;
+        });
+    return [texts = std::move(texts)](const std::vector<fs::path>&) { return texts; };
+}
+
 void AppShell::importDropped(const QStringList& files) {
     if (m_window.isLoading() || m_window.isSaving() || !m_window.isEnabled()) return;
     if (m_window.document() && m_window.document()->readOnly()) return;
@@ -129,6 +150,7 @@ void AppShell::importDropped(const QStringList& files) {
     for (const QString& f : files) paths.push_back(pathFromUtf8(f.toStdString()));
     ImportOptions options;
     options.position = m_window.settings().importPosition();
+    if (!m_window.settings().importedWordWithoutSearch()) options.wordText = wordTextsOffTheWindow(paths);
     const int current = m_window.currentEntry();
     std::optional<size_t> selected;
     if (current >= 0) selected = static_cast<size_t>(current);

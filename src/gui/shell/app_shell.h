@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include "bookmark_keeper.h"
+#include "common/file_io.h"
+#include "import/word_text.h"
 #include "floating_window.h"
 #include "window_decor.h"
 
@@ -51,6 +53,7 @@ private:
     // Files dropped on the floating window become entries of the open
     // document (a new one when none is open); read-only documents take none.
     void importDropped(const QStringList& files);
+    WordTextSource wordTextsOffTheWindow(const std::vector<fs::path>& files);
 
     TForm1& m_window;
     FloatingWindow& m_floating;
