@@ -106,9 +106,18 @@ public:
         m_player = new QMediaPlayer(owner);
         m_audio = new QAudioOutput(owner);
         m_player->setAudioOutput(m_audio);
+        QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player, [this] { reportFailure(); });
+        QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::InvalidMedia) reportFailure();
+        });
+    }
+    ~QtMedia() override {
+        // The player belongs to the owner and may outlive this object.
+        QObject::disconnect(m_player, nullptr, m_player, nullptr);
     }
     void play(const QString& path) override {
         m_player->stop();
+        m_reported = false;
         m_player->setSource(QUrl::fromLocalFile(path));
         m_player->setPosition(0);
         m_player->play();
@@ -120,12 +129,25 @@ public:
     }
     qint64 position() const override { return m_player->position(); }
     qint64 length() const override { return m_player->duration(); }
-    bool failed() const override { return m_player->error() != QMediaPlayer::NoError; }
+    bool failed() const override {
+        return m_player->error() != QMediaPlayer::NoError ||
+               m_player->mediaStatus() == QMediaPlayer::InvalidMedia;
+    }
+    void setFailureHandler(std::function<void()> handler) override { m_failed = std::move(handler); }
     void setVideoOutput(QObject* output) override { m_player->setVideoOutput(output); }
 
 private:
+    void reportFailure() {
+        // Once per file: an invalid file gives both an error and a status.
+        if (m_reported || m_player->source().isEmpty()) return;
+        m_reported = true;
+        if (m_failed) m_failed();
+    }
+
     QMediaPlayer* m_player;
     QAudioOutput* m_audio;
+    std::function<void()> m_failed;
+    bool m_reported = false;
 };
 
 }  // namespace

@@ -49,7 +49,10 @@ public:
     virtual qint64 length() const { return 0; }
     // The open file could not be played.
     virtual bool failed() const { return false; }
-    // Where video frames go (a QVideoWidget); nullptr plays sound only.
+    // Called when the player gives up on the open file (unreadable or
+    // unsupported media, no way to play it); an empty function stops calls.
+    virtual void setFailureHandler(std::function<void()>) {}
+    // Where video frames go (a QVideoSink); nullptr plays sound only.
     virtual void setVideoOutput(QObject*) {}
 };
 
