@@ -9,9 +9,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "common/file_io.h"
+#include "common/gbk.h"
 #include "platform_services.h"
+#include "settings/line_file.h"
 
 namespace tavlo {
 
@@ -50,22 +55,64 @@ public:
 
 class DesktopShell : public ShellService {
 public:
+    explicit DesktopShell(const QString& opener)
+        : m_opener(opener.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-open")) : opener) {}
+    ~DesktopShell() override {
+        // An opener may wait for the application it started (xdg-open does
+        // without a desktop environment); deleting its QProcess would kill
+        // it, so a running one is left to finish on its own.
+        for (const QPointer<QProcess>& p : m_running) {
+            if (!p) continue;
+            QObject::disconnect(p, nullptr, nullptr, nullptr);
+            if (p->state() == QProcess::NotRunning) delete p.data();
+        }
+    }
     bool openWithDefaultApplication(const QString& path) override {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
+    void openAndReport(const QString& path, Opened done) override {
+        if (m_opener.isEmpty()) {
+            done(openWithDefaultApplication(path));
+            return;
+        }
+        // The opener says it started even when nothing handles the type
+        // (xdg-open then exits 3): only its exit status tells.
+        auto* process = new QProcess;
+        m_running.erase(std::remove_if(m_running.begin(), m_running.end(), [](const QPointer<QProcess>& p) { return !p; }),
+                        m_running.end());
+        m_running.push_back(process);
+        process->setProgram(m_opener);
+        process->setArguments({path});
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        QObject::connect(process, &QProcess::finished, process, [process, done](int code, QProcess::ExitStatus st) {
+            process->deleteLater();
+            done(st == QProcess::NormalExit && code == 0);
+        });
+        QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart) return;
+            process->deleteLater();
+            done(false);
+        });
+        process->start();
+    }
+
+private:
+    QString m_opener;
+    std::vector<QPointer<QProcess>> m_running;
 };
 
 // LibreOffice headless; one conversion at a time since runs sharing a
-// profile fail, and its own profile so the user's is never touched.
+// profile fail, and its own profile so the user's is never touched. The
+// user gets a short reason; LibreOffice's own output goes to the error log.
 class LibreOfficeConverter : public OfficeConverter {
 public:
-    explicit LibreOfficeConverter(QObject* owner) : m_owner(owner) {
-        m_program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    }
+    LibreOfficeConverter(QObject* owner, const QString& program, const QString& errorLog)
+        : m_owner(owner), m_program(program), m_errorLog(errorLog) {}
     bool isAvailable() const override { return !m_program.isEmpty(); }
     void convert(const QString& source, const QString& outputFolder, Done done) override {
         if (!isAvailable()) {
-            done({}, QStringLiteral("LibreOffice is not installed"));
+            done({}, QStringLiteral("本机没有安装LibreOffice"));
             return;
         }
         if (m_running) m_running->kill();
@@ -78,24 +125,42 @@ public:
                                outputFolder, source});
         const QString output =
             QDir(outputFolder).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".pdf"));
-        QObject::connect(process, &QProcess::finished, process, [process, output, done](int code, QProcess::ExitStatus st) {
-            process->deleteLater();
-            if (st == QProcess::NormalExit && code == 0 && QFileInfo::exists(output))
-                done(output, {});
-            else
-                done({}, QString::fromLocal8Bit(process->readAllStandardError()).trimmed());
-        });
-        QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError e) {
-            if (e != QProcess::FailedToStart) return;
-            process->deleteLater();
-            done({}, process->errorString());
-        });
+        const QString log = m_errorLog;
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, source, output, log, done](int code, QProcess::ExitStatus st) {
+                             process->deleteLater();
+                             if (st == QProcess::NormalExit && code == 0 && QFileInfo::exists(output)) {
+                                 done(output, {});
+                                 return;
+                             }
+                             const QString details = QString::fromLocal8Bit(process->readAllStandardError());
+                             logConversionFailure(log, source,
+                                                  QStringLiteral("exit %1: %2").arg(code).arg(details));
+                             done({}, QStringLiteral("LibreOffice不能转换该文档，文档可能已损坏或格式不受支持"));
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, process,
+                         [process, source, log, done](QProcess::ProcessError e) {
+                             if (e != QProcess::FailedToStart) return;
+                             process->deleteLater();
+                             logConversionFailure(log, source, process->errorString());
+                             done({}, QStringLiteral("不能启动LibreOffice"));
+                         });
         process->start();
     }
 
 private:
+    // Line 8 of the error log holds the last conversion failure (lines 1 to
+    // 7 belong to unpacking failures), on one line.
+    static void logConversionFailure(const QString& log, const QString& source, const QString& details) {
+        if (log.isEmpty()) return;
+        QString text = QStringLiteral("文档转换失败 ") + source + QStringLiteral(": ") + details.simplified();
+        text.truncate(4000);
+        replaceLine(pathFromUtf8(log.toStdString()), 8, utf8ToGbk(text.toStdString()));
+    }
+
     QObject* m_owner;
     QString m_program;
+    QString m_errorLog;
     QTemporaryDir m_profile;
     QPointer<QProcess> m_running;
 };
@@ -152,11 +217,20 @@ private:
 
 }  // namespace
 
-DesktopServices DesktopServices::real(QObject* owner) {
+std::unique_ptr<ShellService> makeDesktopShell(const QString& opener) {
+    return std::make_unique<DesktopShell>(opener);
+}
+
+std::unique_ptr<OfficeConverter> makeLibreOfficeConverter(QObject* owner, const QString& program,
+                                                          const QString& errorLog) {
+    return std::make_unique<LibreOfficeConverter>(owner, program, errorLog);
+}
+
+DesktopServices DesktopServices::real(QObject* owner, const QString& errorLog) {
     DesktopServices s;
     s.prompts = std::make_unique<BoxPrompts>();
-    s.shell = std::make_unique<DesktopShell>();
-    s.office = std::make_unique<LibreOfficeConverter>(owner);
+    s.shell = makeDesktopShell();
+    s.office = makeLibreOfficeConverter(owner, QStandardPaths::findExecutable(QStringLiteral("soffice")), errorLog);
     s.media = std::make_unique<QtMedia>(owner);
     return s;
 }

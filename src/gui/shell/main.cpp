@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     // The floating window comes first: it is the application's main form and
     // stays hidden unless the document wants it.
     tavlo::FloatingWindow floating;
-    tavlo::DesktopServices services = tavlo::DesktopServices::real(&app);
+    tavlo::DesktopServices services =
+        tavlo::DesktopServices::real(&app, QString::fromStdString(tavlo::pathToUtf8(paths.errorLogFile())));
     tavlo::TForm1 window(paths, {services.prompts.get(), services.shell.get(), services.office.get(),
                                  services.media.get()});
 #ifdef TAVLO_HAVE_EDITING
