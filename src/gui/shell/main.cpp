@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "app_shell.h"
 #include "common/file_io.h"
@@ -27,8 +28,10 @@
 
 int main(int argc, char** argv) {
     if (auto probed = tavlo::runStartProbe(argc, argv, TAVLO_IS_READER_BUILD)) return *probed;
-    // As root the browser engine refuses to start with its sandbox on.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // As root the browser engine refuses to start with its sandbox on; any
+    // other user keeps it, since document pages are untrusted.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavlo文书软件"));
 
