@@ -251,12 +251,17 @@ void PageEditor::outsideEditor() {
     // The editor named in the settings list, else the desktop's application.
     const LineFileResult line = readLine(m_window.workspace().pageOptionsList(), 11);
     const QString editor = QString::fromStdString(gbkToUtf8(line.line)).trimmed();
-    const bool started = !editor.isEmpty() && QFileInfo(editor).isFile()
-                             ? startEditor && startEditor(editor, QStringList{file})
-                             : m_shell.openWithDefaultApplication(file);
-    if (!started) {
-        m_prompts.showNotice(kNotice, QStringLiteral("调用外部程序失败，可能是本机没有装FrontPage!"));
-        return;
+    const QString failed = QStringLiteral("调用外部程序失败，可能是本机没有装网页编辑软件!");
+    if (!editor.isEmpty() && QFileInfo(editor).isFile()) {
+        if (!startEditor || !startEditor(editor, QStringList{file})) {
+            m_prompts.showNotice(kNotice, failed);
+            return;
+        }
+    } else {
+        // The desktop's opener reports when it has exited.
+        m_shell.openAndReport(file, [prompts = &m_prompts, failed](bool ok) {
+            if (!ok) prompts->showNotice(kNotice, failed);
+        });
     }
     m_outsideFile = file;
     m_outsideTime = QFileInfo(file).lastModified();

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "pending_messages.h"
 
@@ -23,8 +24,17 @@ public:
 class ShellService {
 public:
     virtual ~ShellService() = default;
+    // True once the desktop's opener has started; it may still fail.
     virtual bool openWithDefaultApplication(const QString& path) = 0;
+    // Opens path without blocking and calls done with the opener's verdict
+    // once it has exited (false: no application for the type, or the
+    // opener could not run). done may run before this returns.
+    using Opened = std::function<void(bool ok)>;
+    virtual void openAndReport(const QString& path, Opened done) { done(openWithDefaultApplication(path)); }
 };
+// The desktop's opener run as a process whose exit status is watched;
+// opener is its program ("xdg-open" when empty).
+std::unique_ptr<ShellService> makeDesktopShell(const QString& opener = {});
 
 // Converts an Office file into something the browser shows (PDF).
 class OfficeConverter {
@@ -35,6 +45,10 @@ public:
     using Done = std::function<void(const QString& output, const QString& error)>;
     virtual void convert(const QString& source, const QString& outputFolder, Done done) = 0;
 };
+// LibreOffice's soffice at program (none: not available); failures are
+// written to the error log file errorLog (none: not logged).
+std::unique_ptr<OfficeConverter> makeLibreOfficeConverter(QObject* owner, const QString& program,
+                                                          const QString& errorLog);
 
 // Plays an entry's music or video, and the start-up music.
 class MediaService {
@@ -49,7 +63,10 @@ public:
     virtual qint64 length() const { return 0; }
     // The open file could not be played.
     virtual bool failed() const { return false; }
-    // Where video frames go (a QVideoWidget); nullptr plays sound only.
+    // Called when the player gives up on the open file (unreadable or
+    // unsupported media, no way to play it); an empty function stops calls.
+    virtual void setFailureHandler(std::function<void()>) {}
+    // Where video frames go (a QVideoSink); nullptr plays sound only.
     virtual void setVideoOutput(QObject*) {}
 };
 
@@ -59,7 +76,8 @@ struct DesktopServices {
     std::unique_ptr<ShellService> shell;
     std::unique_ptr<OfficeConverter> office;
     std::unique_ptr<MediaService> media;
-    static DesktopServices real(QObject* owner);
+    // errorLog: the error log file conversion failures are written to.
+    static DesktopServices real(QObject* owner, const QString& errorLog = {});
 };
 
 }  // namespace tavlo

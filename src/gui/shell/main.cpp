@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "app_shell.h"
 #include "common/file_io.h"
@@ -27,8 +28,10 @@
 
 int main(int argc, char** argv) {
     if (auto probed = tavlo::runStartProbe(argc, argv, TAVLO_IS_READER_BUILD)) return *probed;
-    // As root the browser engine refuses to start with its sandbox on.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // As root the browser engine refuses to start with its sandbox on; any
+    // other user keeps it, since document pages are untrusted.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavlo文书软件"));
 
@@ -68,7 +71,8 @@ int main(int argc, char** argv) {
     // The floating window comes first: it is the application's main form and
     // stays hidden unless the document wants it.
     tavlo::FloatingWindow floating;
-    tavlo::DesktopServices services = tavlo::DesktopServices::real(&app);
+    tavlo::DesktopServices services =
+        tavlo::DesktopServices::real(&app, QString::fromStdString(tavlo::pathToUtf8(paths.errorLogFile())));
     tavlo::TForm1 window(paths, {services.prompts.get(), services.shell.get(), services.office.get(),
                                  services.media.get()});
 #ifdef TAVLO_HAVE_EDITING

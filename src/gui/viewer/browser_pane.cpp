@@ -1,9 +1,12 @@
 #include "browser_pane.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
@@ -55,15 +58,47 @@ BrowserPane::BrowserPane(QWidget* parent) : QWidget(parent) {
 
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("WebBrowser1"));
+    // Document pages get a profile of their own (kept in memory only) whose
+    // guard keeps them inside their folder and off the network.
+    auto* profile = new QWebEngineProfile(this);
+    m_guard = new PageRequestGuard(profile);
+    profile->setUrlRequestInterceptor(m_guard);
+    m_page = new GuardedPage(profile, *m_guard, m_view);
+    m_view->setPage(m_page);
+    QWebEngineSettings* settings = m_page->settings();
     // Local PDF files open in the built-in viewer only with plugins on.
-    m_view->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    m_view->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-    m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
+    // A page reads its own folder's files (the guard refuses any other).
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     layout->addWidget(m_view, 1);
+    // Whether the user just acted tells a clicked link from a script's.
+    qApp->installEventFilter(this);
     connect(m_view, &QWebEngineView::loadFinished, this, &BrowserPane::onLoadFinished);
 }
 
+BrowserPane::~BrowserPane() {
+    qApp->removeEventFilter(this);
+    // The page goes before its profile.
+    delete m_view;
+    m_view = nullptr;
+}
+
+bool BrowserPane::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!m_view) return false;
+    if (widget && (widget == m_view || m_view->isAncestorOf(widget))) m_page->noteUserInput();
+    return false;
+}
+
 void BrowserPane::loadFile(const QString& path) {
+    m_guard->setAllowedFolder(QFileInfo(path).absolutePath());
     m_currentFile = path;
     m_pictureBar->hide();
     m_view->load(QUrl::fromLocalFile(path));

@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include "page_request_guard.h"
 #include "picture_zoom.h"
 
 namespace tavlo {
@@ -16,9 +17,14 @@ class BrowserPane : public QWidget {
     Q_OBJECT
 public:
     explicit BrowserPane(QWidget* parent = nullptr);
+    ~BrowserPane() override;
 
     QWebEngineView* view() const { return m_view; }
+    // Loads a page file; it may read the files of its own folder only.
     void loadFile(const QString& path);
+    // Where an Internet or mail link the user clicks goes (the desktop's
+    // browser unless replaced).
+    void setLinkOpener(std::function<void(const QUrl&)> open) { m_page->openLink = std::move(open); }
     // A notice above an empty page (a missing viewer, a page kind without one).
     void showNotice(const QString& text);
     void hideNotice();
@@ -37,12 +43,17 @@ Q_SIGNALS:
     // Once per finished load of a file (not of the blank page).
     void pageLoaded(const QString& file, bool ok);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onLoadFinished(bool ok);
     void applyTextSize();
 
     QLabel* m_notice;
     QWebEngineView* m_view;
+    PageRequestGuard* m_guard;
+    GuardedPage* m_page;
     QWidget* m_pictureBar;
     QString m_currentFile;
     int m_textSize = 2;

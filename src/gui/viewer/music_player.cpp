@@ -6,11 +6,8 @@
 #include <QHBoxLayout>
 #include <QTime>
 #include <QVBoxLayout>
+#include <QVideoSink>
 #include <algorithm>
-
-#ifdef TAVLO_HAVE_VIDEO_WIDGET
-#include <QVideoWidget>
-#endif
 
 #include "common/file_io.h"
 #include "document/catalogue_entry.h"
@@ -51,14 +48,13 @@ MusicPlayer::MusicPlayer(WindowParts& window, MediaService& media, UserPrompts& 
     auto* layout = new QVBoxLayout(m_strip);
     layout->setContentsMargins(0, 0, 0, 3);
     layout->setSpacing(2);
-#ifdef TAVLO_HAVE_VIDEO_WIDGET
-    auto* video = new QVideoWidget(m_strip);
-    m_video = video;
-    layout->addWidget(video, 1);
-    m_media.setVideoOutput(video);
-#endif
+    m_video = new VideoFrameView(m_strip);
+    layout->addWidget(m_video, 1);
+    m_media.setVideoOutput(m_video->sink());
+    m_media.setFailureHandler([this] { onPlaybackFailed(); });
     auto* row = new QHBoxLayout;
     m_caption = new QLabel(m_strip);
+    m_caption->setObjectName(QStringLiteral("musicCaption"));
     m_progress = new QProgressBar(m_strip);
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(12);
@@ -81,6 +77,12 @@ MusicPlayer::MusicPlayer(WindowParts& window, MediaService& media, UserPrompts& 
         connect(a, &QAction::triggered, this, [this] { toggle(); });
     }
     connect(&window.events(), &WindowEvents::pageShown, this, &MusicPlayer::pageShown);
+}
+
+MusicPlayer::~MusicPlayer() {
+    // The media service outlives the window.
+    m_media.setFailureHandler({});
+    m_media.setVideoOutput(nullptr);
 }
 
 QWidget* MusicPlayer::wrapPage(QWidget* page) {
@@ -168,6 +170,9 @@ void MusicPlayer::toggle() {
 
 void MusicPlayer::open(int kind) {
     m_on = true;
+    m_playbackFailed = false;
+    m_progress->show();
+    m_video->clear();
     OpenDocument* doc = m_window.document();
     const bool visiblePlayer = doc && doc->document().extension.musicProgressBar();
     if (kind > 2 || visiblePlayer) {
@@ -178,15 +183,9 @@ void MusicPlayer::open(int kind) {
         } else {
             m_stripHeight = kPlayerHeight;
         }
-        if (m_video) m_video->setVisible(kind > 2);
+        m_video->setVisible(kind > 2);
         m_caption->setText(QFileInfo(m_currentFile).fileName());
-        m_strip->show();
-        if (m_splitter) {
-            const int total = std::max(m_splitter->height(), m_stripHeight + 1);
-            m_splitter->setSizes({m_stripHeight, total - m_stripHeight - m_splitter->handleWidth()});
-        } else {
-            m_strip->setFixedHeight(m_stripHeight);
-        }
+        showStrip();
         m_progressTimer.start();
     } else {
         // Music without the document's visible player plays unseen.
@@ -198,6 +197,8 @@ void MusicPlayer::open(int kind) {
 
 void MusicPlayer::turnOff() {
     m_media.stop();
+    m_playbackFailed = false;
+    m_video->clear();
     m_loop.stop();
     m_progressTimer.stop();
     m_on = false;
@@ -242,6 +243,31 @@ void MusicPlayer::onLoopTick() {
     if (m_loopLength <= 0) m_loopLength = m_media.length();
     if (!m_on || m_loopLength <= 0 || m_media.position() < m_loopLength) return;
     m_media.play(m_currentFile);
+}
+
+void MusicPlayer::onPlaybackFailed() {
+    // The start-up music's loop notices the failure on its next tick.
+    if (!m_on || m_loop.isActive()) return;
+    m_playbackFailed = true;
+    m_progressTimer.stop();
+    // Music that plays unseen shows the strip too, so the failure is seen.
+    m_video->hide();
+    m_progress->hide();
+    m_caption->setText(QStringLiteral("该视频或音乐文件不能播放: ") + QFileInfo(m_currentFile).fileName());
+    if (m_strip->isHidden()) {
+        m_stripHeight = kPlayerHeight;
+        showStrip();
+    }
+}
+
+void MusicPlayer::showStrip() {
+    m_strip->show();
+    if (m_splitter) {
+        const int total = std::max(m_splitter->height(), m_stripHeight + 1);
+        m_splitter->setSizes({m_stripHeight, total - m_stripHeight - m_splitter->handleWidth()});
+    } else {
+        m_strip->setFixedHeight(m_stripHeight);
+    }
 }
 
 void MusicPlayer::updateProgress() {

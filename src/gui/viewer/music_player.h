@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "platform_services.h"
+#include "video_frame_view.h"
 
 namespace tavlo {
 
@@ -28,6 +29,7 @@ public:
     // The strip is made here; the window places it above the page with
     // wrapPage.
     MusicPlayer(WindowParts& window, MediaService& media, UserPrompts& prompts);
+    ~MusicPlayer() override;
 
     QWidget* strip() const { return m_strip; }
     // The page under the strip, with a splitter between them to resize it.
@@ -43,6 +45,11 @@ public:
     void turnOff();
     // The file being played (the extracted one or the start-up music).
     QString currentFile() const { return m_currentFile; }
+    // The strip's line under the video: the file's name, or why it cannot
+    // be played.
+    QString captionText() const { return m_caption->text(); }
+    // The player gave up on the current file.
+    bool playbackFailed() const { return m_playbackFailed; }
 
     // getmusicdata: writes entry index's music into the run directory as
     // "bgmtmp" + ms + index + extension, after removing the previous one;
@@ -68,19 +75,23 @@ private:
     void setChecked(bool on, bool caption);
     void removeCurrentFileInRun();
     void updateProgress();
+    void onPlaybackFailed();
+    // Shows the strip at m_stripHeight above the page.
+    void showStrip();
 
     WindowParts& m_window;
     MediaService& m_media;
     UserPrompts& m_prompts;
     QWidget* m_strip = nullptr;
     QSplitter* m_splitter = nullptr;
-    QWidget* m_video = nullptr;  // null without video support
+    VideoFrameView* m_video = nullptr;
     QLabel* m_caption = nullptr;
     QProgressBar* m_progress = nullptr;
     QTimer m_progressTimer;
     QTimer m_loop;
     int m_stripHeight = 0;
     bool m_on = false;
+    bool m_playbackFailed = false;
     QString m_currentFile;
     std::optional<MusicPlace> m_currentPlace;
     qint64 m_loopLength = 0;

@@ -188,10 +188,12 @@ public:
         else
             file = ctx.runFolder + QStringLiteral("tmppp%1.ppt").arg(++m_host.counters->powerPoint);
         if (!writePageFile(file, page.bytes)) return false;
-        // Only files that look like an Office or RTF document are converted.
-        if (page.kind != 7 && !looksLikeOfficeFile(page.bytes)) {
-            showBlankWithNotice(QStringLiteral("该文档不是有效的Word格式或EXCEL格式文档!\n如果双击能打开该文档！"
-                                               "请把该错误、windows版本、office版本告诉给作者"),
+        // Only files that look like an Office or RTF document are converted:
+        // the converter turns any bytes into a page of garbage text.
+        if (!looksLikeOfficeFile(page.bytes, page.kind)) {
+            showBlankWithNotice(page.kind == 7 ? QStringLiteral("该文档不是有效的PowerPoint格式文档!")
+                                               : QStringLiteral("该文档不是有效的Word格式或EXCEL格式文档!\n如果双击能打开该文档！"
+                                                                "请把该错误、windows版本、office版本告诉给作者"),
                                 ctx);
             return true;
         }
@@ -219,11 +221,13 @@ public:
         if (kind == 3) return QStringLiteral("本机未安装Excel软件,不能显示Excel文档!");
         return QStringLiteral("本机未安装powerpoint软件,不能显示幻灯片文档!");
     }
-    static bool looksLikeOfficeFile(const QByteArray& bytes) {
+    // A compound file (its signature and eight zero bytes sum to 1245), an
+    // Office Open XML package (a zip), or for Word and Excel RTF.
+    static bool looksLikeOfficeFile(const QByteArray& bytes, uint8_t kind) {
         const QByteArray head = bytes.left(16);
         int sum = 0;
         for (char c : head) sum += static_cast<unsigned char>(c);
-        return sum == 1245 || head.startsWith("{\\rtf") || head.startsWith("PK");
+        return sum == 1245 || head.startsWith("PK") || (kind != 7 && head.startsWith("{\\rtf"));
     }
 
 private:
@@ -246,10 +250,12 @@ public:
             // gives no owner to watch.
             m_host.extracted->add(QDir(ctx.workspaceRoot).relativeFilePath(file).toStdString(), 0);
         }
-        if (!m_host.shell->openWithDefaultApplication(file)) {
-            m_host.prompts->showNotice(QStringLiteral("提示"), QStringLiteral("可执行文件出现错误，不能打开!"));
-            return false;
-        }
+        // The verdict comes when the desktop's opener has exited; the page
+        // area stays as it is meanwhile.
+        UserPrompts* prompts = m_host.prompts;
+        m_host.shell->openAndReport(file, [prompts](bool ok) {
+            if (!ok) prompts->showNotice(QStringLiteral("提示"), QStringLiteral("可执行文件出现错误，不能打开!"));
+        });
         return true;
     }
 };

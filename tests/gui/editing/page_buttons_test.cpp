@@ -254,6 +254,14 @@ TEST_F(PageButtonsTest, OutsideEditorFromTheSettingsListElseTheDesktop) {
     QFile::remove(editor);
     m_editing.page->outsideEditor();
     EXPECT_EQ(m_shell.opened, QStringList{m_window->browser()->currentFile()});
+    EXPECT_TRUE(m_prompts.notices.isEmpty());
+    // The desktop's opener exits with an error: the user is told.
+    m_shell.openerSucceeds = false;
+    m_editing.page->outsideEditor();
+    EXPECT_EQ(m_prompts.notices, QStringList{QStringLiteral("调用外部程序失败，可能是本机没有装网页编辑软件!")});
+    m_shell.opened.removeLast();
+    m_prompts.notices.clear();
+    m_shell.openerSucceeds = true;
 
     // A Word page goes to its own application; a text page is refused.
     select(1);

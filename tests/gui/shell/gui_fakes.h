@@ -49,9 +49,14 @@ private:
 class FakeShell : public ShellService {
 public:
     QStringList opened;
+    bool openerSucceeds = true;  // the verdict openAndReport gives
     bool openWithDefaultApplication(const QString& path) override {
         opened << path;
         return true;
+    }
+    void openAndReport(const QString& path, Opened done) override {
+        opened << path;
+        done(openerSucceeds);
     }
 };
 

@@ -60,7 +60,7 @@ const char kMht[] =
     "<html><body><p>single file page</p></body></html>\r\n--b1--\r\n";
 
 // Entry names by position in the fixture.
-enum Fixture : int { Text, PlainText, Mht, Picture, Pdf, Blank, Word, Newer, Flash, Chm, Folder, Count };
+enum Fixture : int { Text, PlainText, Mht, Picture, Pdf, Blank, Word, Newer, Flash, Chm, Folder, NoisePpt, Ppt, Count };
 
 test::DocumentSpec fixtureSpec() {
     test::DocumentSpec spec;
@@ -87,6 +87,13 @@ test::DocumentSpec fixtureSpec() {
     chm.nameBlock = "../../evil_name";
     test::PackRecord page{false, "index.htm", toBytes("<html><body><p>folder page</p></body></html>")};
     entry("网页文件夹", 0, 10, test::packRecords({page}));
+    Bytes noise(2000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 7919 + 13) % 251);
+    entry("乱码幻灯片", 0, 7, noise);
+    // A compound file: its signature and eight zero bytes.
+    Bytes compound{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0, 0, 0, 0, 0};
+    compound.resize(1024, 0);
+    entry("幻灯片", 0, 7, compound);
     return spec;
 }
 
@@ -269,6 +276,17 @@ TEST_F(MainWindowTest, OfficePagesAreConvertedWhenTheConverterExists) {
     EXPECT_TRUE(m_office.converted[0].endsWith(QStringLiteral("tmp1.doc")));
     // The fake converter fails: the failure is shown on the page.
     EXPECT_TRUE(m_window->browser()->noticeText().startsWith(QStringLiteral("文档转换失败")));
+}
+
+TEST_F(MainWindowTest, OnlyPowerPointFilesThatLookLikeOneAreConverted) {
+    m_office.installed = true;
+    openFixture();
+    select(NoisePpt);
+    EXPECT_TRUE(m_office.converted.isEmpty());
+    EXPECT_EQ(m_window->browser()->noticeText(), QStringLiteral("该文档不是有效的PowerPoint格式文档!"));
+    select(Ppt);
+    ASSERT_EQ(m_office.converted.size(), 1);
+    EXPECT_TRUE(m_office.converted[0].endsWith(QStringLiteral(".ppt")));
 }
 
 TEST_F(MainWindowTest, RefusedDocumentsKeepTheCurrentOne) {
