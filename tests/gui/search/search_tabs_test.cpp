@@ -231,6 +231,18 @@ TEST_F(SearchTabsTest, TitleSearchScopesAndNotices) {
 
 TEST_F(SearchTabsTest, ResultsFollowTheDocument) {
     EXPECT_EQ(search(QStringLiteral("Alpha"), true).size(), 4u);
+    // Leaving the tab and coming back keeps the list while the entries stay.
+    m_window->sideTabs()->setCurrentIndex(0);
+    m_window->sideTabs()->setCurrentIndex(1);
+    EXPECT_EQ(m_search->resultEntries().size(), 4u);
+    // An entry removed meanwhile: the positions listed no longer hold.
+    m_window->sideTabs()->setCurrentIndex(0);
+    ASSERT_TRUE(m_window->controller().deleteEntry(Picture));
+    m_window->sideTabs()->setCurrentIndex(1);
+    EXPECT_TRUE(m_search->resultEntries().empty());
+    EXPECT_EQ(m_search->resultList()->count(), 0);
+    EXPECT_EQ(search(QStringLiteral("Alpha"), true).size(), 4u);
+
     // Another document: no listed hit and no kept text of the old one.
     test::DocumentSpec other;
     other.entries.push_back(richPage("另一页", "别的文字"));
