@@ -58,4 +58,9 @@ wait "$pid" 2>/dev/null || true
 SESSION
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh" "$root/$build/bin/tavlo" "$doc" "$out" "$work" \
   "$decorated"
+# The search and index tabs, grabbed offscreen by their window test.
+if [ -x "$build/bin/tavlo_gui_search_tests" ]; then
+  TAVLO_SEARCH_PICTURES="$out" QT_QPA_PLATFORM=offscreen "$build/bin/tavlo_gui_search_tests" \
+    --gtest_filter='*PicturesOfTheTabs' >"$work/search-pictures.log" 2>&1
+fi
 ls -1 "$out"

@@ -213,7 +213,7 @@ void PageEditor::buildContextMenu() {
     m_menu = new QMenu(m_window.richEdit());
     m_menu->setObjectName(QStringLiteral("PopupMenu2"));
     // A null entry is a separator.
-    const std::optional<ActionId> lines[] = {act::PageCut,     act::PageCopy, act::PagePaste, act::PageSelectAll,
+    const std::optional<ActionId> lines[] = {act::PageFindPopup, act::PageCut, act::PageCopy, act::PagePaste, act::PageSelectAll,
                                              act::PageUndo,    std::nullopt,  act::PageFont,  act::PageColor,
                                              act::PageLink,    act::PagePicture, act::WordWrap, std::nullopt,
                                              act::PageCommit,  act::PageExport};

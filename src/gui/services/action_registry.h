@@ -58,6 +58,7 @@ inline constexpr ActionId MlUndo{"ml.undo"};
 inline constexpr ActionId MlRedo{"ml.redo"};
 inline constexpr ActionId EntryMusic{"ml.music"};
 inline constexpr ActionId PageFind{"page.find"};
+inline constexpr ActionId PageFindPopup{"page.findPopup"};
 inline constexpr ActionId PageUndo{"page.undo"};
 inline constexpr ActionId PageCut{"page.cut"};
 inline constexpr ActionId PageCopy{"page.copy"};

@@ -20,9 +20,12 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "catalogue_delegate.h"
+#include "index_panel.h"
 #include "music_player.h"
+#include "page_finder.h"
 #include "page_links.h"
 #include "save_target.h"
+#include "search_panel.h"
 #include "window_save_context.h"
 #include "webfolder/packed_folder.h"
 #include "workspace/journal.h"
@@ -82,6 +85,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     m_music = new MusicPlayer(*this, *m_services.media, *m_services.prompts);
     buildWindow();
     wireActions();
+    new PageFinder(*this, *m_services.prompts, this);
     m_pageLinks = new PageLinks(*this, *m_services.prompts, *m_services.shell, this);
     rebuildRecentMenu();
 
@@ -134,10 +138,10 @@ void TForm1::buildWindow() {
     m_tree->setItemDelegate(new CatalogueDelegate(m_tree));
     m_tree->setCursor(Qt::PointingHandCursor);
     m_sideTabs->addTab(m_tree, QStringLiteral("目录"));
-    // Filled by their own commands later.
-    m_sideTabs->addTab(new QWidget(m_sideTabs), QStringLiteral("搜索"));
+    m_sideTabs->addTab(new SearchPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("搜索"));
+    // Filled by its own commands later.
     m_sideTabs->addTab(new QWidget(m_sideTabs), QStringLiteral("书签"));
-    m_sideTabs->addTab(new QWidget(m_sideTabs), QStringLiteral("索引"));
+    m_sideTabs->addTab(new IndexPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("索引"));
 
     auto* pageArea = new QWidget(splitter);
     auto* pageLayout = new QVBoxLayout(pageArea);
