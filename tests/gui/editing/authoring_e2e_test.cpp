@@ -127,10 +127,16 @@ TEST(AuthoringEndToEnd, DocumentBuiltInTheWindowReadsBackIdenticallyWithTdk) {
     ASSERT_TRUE(editing.catalogue->add(AddMode::Sibling));
     const int webEntry = window.currentEntry();
     // The in-place name editor the new entry opens is left; the name is set
-    // by the rename command.
-    if (auto* nameEditor = window.tree()->viewport()->findChild<QLineEdit*>())
-        QTest::keyClick(nameEditor, Qt::Key_Escape);
-    QTest::qWait(20);
+    // by the rename command. Editors of the earlier entries may still wait
+    // for deletion: the one left is the one shown, and it must be gone before
+    // the rename, or its text would come back when it loses the focus.
+    auto shownNameEditor = [&]() -> QLineEdit* {
+        for (QLineEdit* e : window.tree()->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    if (QLineEdit* nameEditor = shownNameEditor()) QTest::keyClick(nameEditor, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shownNameEditor() == nullptr; }));
     ASSERT_TRUE(editing.catalogue->rename(webEntry, QStringLiteral("网页")));
     ASSERT_EQ(window.catalogue()->name(webEntry), QStringLiteral("网页"));
     storeWebPage(window.controller(), static_cast<size_t>(webEntry),
