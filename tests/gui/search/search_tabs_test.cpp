@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
+#include <sstream>
 
 #include "common/file_io.h"
 #include "common/gbk.h"
@@ -21,6 +22,7 @@
 #include "page_finder.h"
 #include "search_panel.h"
 #include "support/document_builder.h"
+#include "support/test_support.h"
 #include "tform1.h"
 #include "window_harness.h"
 
@@ -180,6 +182,28 @@ TEST_F(SearchTabsTest, FullTextSearchListsTextAndWebPagesAndSelectsTheHit) {
     // Several keywords: only pages holding all of them.
     EXPECT_EQ(search(QStringLiteral("alpha+BETA"), true), Entries{Intro});
     EXPECT_EQ(search(QStringLiteral("长城+Gamma"), true), Entries{China});
+}
+
+// The window and the command line search the same way: the same entries in
+// the same order for full text and names.
+TEST_F(SearchTabsTest, TheWindowAndTdkFindTheSameEntries) {
+    struct Case {
+        const char* text;
+        bool fullText;
+    };
+    const Case cases[] = {{"Alpha", true}, {"alpha+BETA", true}, {"长城", true}, {"中国", false}, {"章", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Entries shown = search(QString::fromUtf8(c.text), c.fullText);
+        std::vector<std::string> args{"search", m_docPath.toStdString(), c.text};
+        if (!c.fullText) args.push_back("--titles");
+        const test::RunResult r = test::runProgram(TDK_BINARY, args);
+        Entries listed;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) listed.push_back(std::stoul(line.substr(0, line.find('\t'))));
+        EXPECT_EQ(r.exitCode, listed.empty() ? 1 : 0) << r.err;
+        EXPECT_EQ(shown, listed);
+    }
 }
 
 TEST_F(SearchTabsTest, TitleSearchScopesAndNotices) {
