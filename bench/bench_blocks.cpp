@@ -11,6 +11,7 @@
 
 #include "blocks/compressed_block.h"
 #include "common/gbk.h"
+#include "support/ratio_reporter.h"
 #include "support/rich_edit_page.h"
 
 namespace tavlo {
@@ -89,45 +90,20 @@ void BM_CompressParallel(benchmark::State& state) {
 }
 BENCHMARK(BM_CompressParallel)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Remembers each benchmark's time so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) {
-                realTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
-                cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
-            }
-    }
-    std::map<std::string, double> realTimes, cpuTimes;
-};
-
-// Single-threaded work compares CPU time (steady on a busy machine); the
-// parallel comparison needs wall time.
-void printRatio(const std::map<std::string, double>& times, const char* label, const std::string& slow,
-                const std::string& fast, double target) {
-    const auto s = times.find(slow), f = times.find(fast);
-    if (s == times.end() || f == times.end() || f->second <= 0) return;
-    const double ratio = s->second / f->second;
-    std::printf("%-44s %6.2fx%s\n", label, ratio,
-                target > 0 ? (ratio >= target ? "  (target met)" : "  (below target)") : "");
-}
-
 }  // namespace
 }  // namespace tavlo
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    tavlo::RatioReporter reporter;
+    tavlo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios (time of the first / time of the second; CPU time, wall time for threads):\n");
-    tavlo::printRatio(reporter.cpuTimes, "decode: zlib uncompress / expandItem (>=2.5)", "BM_ZlibUncompress",
-                      "BM_ExpandItem", 2.5);
-    tavlo::printRatio(reporter.cpuTimes, "compress level 9: zlib / compressItem", "BM_ZlibCompress9", "BM_CompressItem",
-                      0);
-    tavlo::printRatio(reporter.realTimes, "parallel compress: 1 thread / 2 threads", "BM_CompressParallel/1/real_time",
-                      "BM_CompressParallel/2/real_time", 0);
+    tavlo::bench::printRatio(reporter.cpuTimes, "decode: zlib uncompress / expandItem", "BM_ZlibUncompress",
+                             "BM_ExpandItem", 2.5);
+    tavlo::bench::printRatio(reporter.cpuTimes, "compress level 9: zlib / compressItem", "BM_ZlibCompress9",
+                             "BM_CompressItem");
+    tavlo::bench::printRatio(reporter.realTimes, "parallel compress: 1 thread / 2 threads", "BM_CompressParallel/1",
+                             "BM_CompressParallel/2");
     benchmark::Shutdown();
     return 0;
 }

@@ -29,6 +29,7 @@
 #include "store/document_reader.h"
 #include "store/item_reader.h"
 #include "support/document_builder.h"
+#include "support/ratio_reporter.h"
 #include "support/rich_edit_page.h"
 
 namespace tavlo {
@@ -89,20 +90,25 @@ void BM_LoadWithoutChecks(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadWithoutChecks)->Unit(benchmark::kMillisecond);
 
+// Reads the header, then the entry records and the catalogue block bytes.
+void readHeaderRecordsCatalogue(std::ifstream& in, benchmark::State& state) {
+    uint8_t header[256];
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto records = static_cast<size_t>(readI32(header + 204));
+    const auto catalogue = static_cast<size_t>(readI32(header + 196));
+    in.seekg(256 + readI32(header + 208));
+    Bytes bytes(records + catalogue);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<size_t>(in.gcount()) != bytes.size()) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(bytes);
+}
+
 // The bare minimum: the header, then the records and the catalogue block bytes.
 void BM_ReadHeaderRecordsCatalogueBytes(benchmark::State& state) {
     const auto& c = largeCatalogue();
     for (auto _ : state) {
         std::ifstream in(c.path, std::ios::binary);
-        uint8_t header[256];
-        in.read(reinterpret_cast<char*>(header), sizeof header);
-        const auto records = static_cast<size_t>(readI32(header + 204));
-        const auto catalogue = static_cast<size_t>(readI32(header + 196));
-        in.seekg(256 + readI32(header + 208));
-        Bytes bytes(records + catalogue);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (static_cast<size_t>(in.gcount()) != bytes.size()) state.SkipWithError("short read");
-        benchmark::DoNotOptimize(bytes);
+        readHeaderRecordsCatalogue(in, state);
     }
 }
 BENCHMARK(BM_ReadHeaderRecordsCatalogueBytes)->Unit(benchmark::kMillisecond);
@@ -135,15 +141,7 @@ void BM_OpenFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(checksumByteSum(range));
         in.clear();
         in.seekg(0);
-        uint8_t header[256];
-        in.read(reinterpret_cast<char*>(header), sizeof header);
-        const auto records = static_cast<size_t>(readI32(header + 204));
-        const auto catalogue = static_cast<size_t>(readI32(header + 196));
-        in.seekg(256 + readI32(header + 208));
-        Bytes bytes(records + catalogue);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (static_cast<size_t>(in.gcount()) != bytes.size()) state.SkipWithError("short read");
-        benchmark::DoNotOptimize(bytes);
+        readHeaderRecordsCatalogue(in, state);
     }
 }
 BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond);
@@ -220,49 +218,26 @@ void BM_ZlibUncompressAllPages(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibUncompressAllPages)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> cpuTimes;
-};
 
-// Single-threaded work: CPU time is steadier than wall time on a busy machine.
-void printRatio(const std::map<std::string, double>& times, const char* label, const std::string& first,
-                const std::string& second, double target, bool atMost) {
-    const auto a = times.find(first), b = times.find(second);
-    if (a == times.end() || b == times.end() || b->second <= 0) return;
-    const double ratio = a->second / b->second;
-    const bool met = atMost ? ratio <= target : ratio >= target;
-    std::printf("%-58s %6.2fx  (target %s %.1fx: %s)\n", label, ratio, atMost ? "<=" : ">=", target,
-                met ? "met" : "NOT met");
-}
 
 }  // namespace
 }  // namespace tavlo
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    tavlo::RatioReporter reporter;
+    tavlo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Single-threaded work: CPU time is steadier than wall time on a busy machine.
     std::printf("\nRatios (CPU time):\n");
-    tavlo::printRatio(reporter.cpuTimes, "open 10002 entries / floor (checksum range, records, tree)",
+    tavlo::bench::printRatio(reporter.cpuTimes, "open 10002 entries / floor (checksum range, records, tree)",
                       "BM_OpenToCatalogueTree", "BM_OpenFloor", 1.5, true);
     // Not targets: where the time goes.
-    auto printShare = [&](const char* label, const char* first, const char* second) {
-        const auto a = reporter.cpuTimes.find(first), b = reporter.cpuTimes.find(second);
-        if (a != reporter.cpuTimes.end() && b != reporter.cpuTimes.end() && b->second > 0)
-            std::printf("%-58s %6.2fx\n", label, a->second / b->second);
-    };
-    printShare("load without the checks / read header+records+catalogue", "BM_LoadWithoutChecks",
-               "BM_ReadHeaderRecordsCatalogueBytes");
-    printShare("read and sum the checksum range / read the same bytes", "BM_ReadAndSumChecksumRange",
-               "BM_ReadHeaderRecordsCatalogueBytes");
-    tavlo::printRatio(reporter.cpuTimes, "decode all pages: zlib uncompress / item reader",
-                      "BM_ZlibUncompressAllPages", "BM_DecodeAllPages", 2.5, false);
+    tavlo::bench::printRatio(reporter.cpuTimes, "load without the checks / read header+records+catalogue",
+                             "BM_LoadWithoutChecks", "BM_ReadHeaderRecordsCatalogueBytes");
+    tavlo::bench::printRatio(reporter.cpuTimes, "read and sum the checksum range / read the same bytes",
+                             "BM_ReadAndSumChecksumRange", "BM_ReadHeaderRecordsCatalogueBytes");
+    tavlo::bench::printRatio(reporter.cpuTimes, "decode all pages: zlib uncompress / item reader",
+                             "BM_ZlibUncompressAllPages", "BM_DecodeAllPages", 2.5);
     std::error_code ec;
     std::filesystem::remove_all(tavlo::workDir(), ec);
     benchmark::Shutdown();

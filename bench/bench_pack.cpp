@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 
+#include "support/ratio_reporter.h"
 #include "common/file_io.h"
 #include "package/executable_package.h"
 
@@ -82,27 +83,17 @@ void BM_CopyProgramAndDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyProgramAndDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Remembers each benchmark's wall time so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 }  // namespace tavlo
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    tavlo::RatioReporter reporter;
+    tavlo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Both move the same bytes, so the time ratio is the throughput ratio.
     double pack = 0, copy = 0;
-    for (const auto& [name, time] : reporter.times) {
+    for (const auto& [name, time] : reporter.realTimes) {
         if (name.rfind("BM_PackageEbook", 0) == 0) pack = time;
         if (name.rfind("BM_CopyProgramAndDocument", 0) == 0) copy = time;
     }

@@ -32,6 +32,7 @@
 #include "store/document_reader.h"
 #include "store/item_reader.h"
 #include "support/document_builder.h"
+#include "support/ratio_reporter.h"
 #include "support/rich_edit_page.h"
 
 namespace tavlo {
@@ -247,51 +248,25 @@ void BM_TitleSearchPinyin10002(benchmark::State& state) {
 }
 BENCHMARK(BM_TitleSearchPinyin10002)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) {
-                std::string name = r.benchmark_name();
-                if (const auto at = name.find("/real_time"); at != std::string::npos) name.erase(at);
-                cpuTimes[name] = r.GetAdjustedCPUTime();
-                realMs[name] = r.GetAdjustedRealTime();
-            }
-    }
-    std::map<std::string, double> cpuTimes;
-    std::map<std::string, double> realMs;
-};
-
-void printRatio(const std::map<std::string, double>& times, const char* label, const std::string& first,
-                const std::string& second, double target, bool atMost) {
-    const auto a = times.find(first), b = times.find(second);
-    if (a == times.end() || b == times.end() || b->second <= 0) return;
-    const double ratio = a->second / b->second;
-    const bool met = atMost ? ratio <= target : ratio >= target;
-    std::printf("%-62s %6.2fx  (target %s %.1fx: %s)\n", label, ratio, atMost ? "<=" : ">=", target,
-                met ? "met" : "NOT met");
-}
-
 }  // namespace
 }  // namespace tavlo
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    tavlo::RatioReporter reporter;
+    tavlo::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // The search reads pages on every core and the reader waits for the clock:
     // the searches are compared by clock time (decoding runs on one thread).
     std::printf("\nRatios (clock time):\n");
-    const auto& r = reporter.realMs;
+    const auto& r = reporter.realTimes;
     const auto& t = reporter.cpuTimes;
-    tavlo::printRatio(r, "first full-text search throughput / decoding the pages", "BM_DecodePages",
+    tavlo::bench::printRatio(r, "first full-text search throughput / decoding the pages", "BM_DecodePages",
                       "BM_FirstFullTextSearch", 0.7, false);
     if (r.count("BM_DecodePagesToText") && r.count("BM_FirstFullTextSearch"))
         std::printf("%-62s %6.2fx\n", "  (not a target) first search / decoding the pages to text",
                     r.at("BM_FirstFullTextSearch") / r.at("BM_DecodePagesToText"));
     std::printf("%-62s %6u\n", "  threads reading pages", std::max(1u, std::thread::hardware_concurrency()));
-    tavlo::printRatio(r, "second search (text cache) speed-up over the first", "BM_FirstFullTextSearch",
+    tavlo::bench::printRatio(r, "second search (text cache) speed-up over the first", "BM_FirstFullTextSearch",
                       "BM_SecondFullTextSearch", 10.0, false);
     if (r.count("BM_SecondSearchCommonWord") && r.count("BM_FirstFullTextSearch"))
         std::printf("%-62s %6.2fx\n", "  (not a target) same, a word on every page",
