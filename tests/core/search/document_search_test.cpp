@@ -301,7 +301,7 @@ TEST(SearchCache, ManyPagesGiveHitsInOrderAndPackedTextsSearchTheSame) {
     auto pages = std::make_shared<MemoryPages>();
     Indices expected;
     for (size_t i = 0; i < 400; ++i) {
-        std::string text = "第" + std::to_string(i) + "页 " + std::string(200, 'x');
+        std::string text = "第" + std::to_string(i) + "页 " + std::string(2000, 'x');
         if (i % 7 == 3) {
             text += " 麒麟";
             expected.push_back(i);
@@ -326,9 +326,10 @@ TEST(SearchCache, ManyPagesGiveHitsInOrderAndPackedTextsSearchTheSame) {
     EXPECT_EQ(first.unreadable, Indices{11});
     EXPECT_EQ(lastDone, 400u);
 
-    const size_t asRead = cache.memoryUsed();
+    // Packed, the texts take far less than as read (the packing may already
+    // have begun when the search returned).
     cache.waitUntilPacked();
-    EXPECT_LT(cache.memoryUsed(), asRead);
+    EXPECT_LT(cache.memoryUsed(), cache.textBytes() / 2);
     pages->reads.clear();
     EXPECT_EQ(runSearch(snap, request, {}, &cache).hits, expected);
     EXPECT_EQ(runSearch(snap, {SearchMode::FullText, "第5页", false, {}, {}}, {}, &cache).hits, Indices{5});
