@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "blocks/compressed_block.h"
+#include "common/ascii_text.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "import/import_refused.h"
@@ -15,28 +16,11 @@ namespace tavlo {
 
 namespace {
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-std::string lowerCopy(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
-}
-
-bool startsWithNoCase(std::string_view s, size_t pos, std::string_view word) {
-    if (pos + word.size() > s.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (lower(s[pos + i]) != word[i]) return false;
-    return true;
-}
-
-size_t findNoCase(std::string_view s, std::string_view word, size_t from) {
-    for (size_t i = from; i + word.size() <= s.size(); ++i)
-        if (startsWithNoCase(s, i, word)) return i;
-    return std::string_view::npos;
-}
+using ascii::findNoCase;
+using ascii::isSpace;
+using ascii::lower;
+using ascii::lowerCopy;
+using ascii::startsWithNoCase;
 
 void appendCodePoint(std::string& out, uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF) return;
@@ -89,10 +73,6 @@ std::string decodeEntities(std::string_view s) {
         out += s[i];
     }
     return out;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
 // Attributes of the tag whose name ends at pos; stops at the tag's '>'.

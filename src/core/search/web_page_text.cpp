@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/ascii_text.h"
 #include "common/gbk.h"
 #include "import/html_import.h"
 #include "richtext/code_page.h"
@@ -11,37 +12,16 @@
 namespace tavlo::search {
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
+using ascii::findNoCase;
+using ascii::isSpace;
+using ascii::lower;
+using ascii::lowerCopy;
+using ascii::startsWithNoCase;
 
 std::string_view trimmedView(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool startsWithNoCase(std::string_view s, size_t pos, std::string_view word) {
-    if (pos > s.size() || s.size() - pos < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (lower(s[pos + i]) != word[i]) return false;
-    return true;
-}
-
-size_t findNoCase(std::string_view s, std::string_view word, size_t from) {
-    for (size_t i = from; i + word.size() <= s.size(); ++i)
-        if (startsWithNoCase(s, i, word)) return i;
-    return std::string_view::npos;
-}
-
-std::string lowerCopy(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
 }
 
 // ---- MIME ----
