@@ -29,6 +29,7 @@
 #include "store/document_reader.h"
 #include "store/item_reader.h"
 #include "support/document_builder.h"
+#include "support/compressed_pages_document.h"
 #include "support/ratio_reporter.h"
 #include "support/rich_edit_page.h"
 
@@ -166,22 +167,7 @@ struct LargePages {
         }
         const std::vector<ByteView> views(pages.begin(), pages.end());
         blocks = compressItemsParallel(views, 9);
-        // The blocks go in verbatim as stored pages; the records are then
-        // switched to "compressed" and the checksum restamped.
-        test::DocumentSpec spec;
-        spec.title = "长文书";
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            test::EntrySpec e;
-            e.name = "第" + std::to_string(i + 1) + "页";
-            e.page = blocks[i];
-            e.storage = 0;
-            spec.entries.push_back(std::move(e));
-        }
-        Bytes file = test::buildDocument(spec);
-        const size_t records = 256 + static_cast<size_t>(readI32(&file[208]));
-        for (size_t i = 0; i < blocks.size(); ++i) file[records + i * CatalogueEntry::kImageSize + 40] = 1;
-        test::stampChecksum(file);
-        writeFile(path, file);
+        writeFile(path, bench::compressedPagesDocument(blocks));
     }
 };
 
