@@ -17,6 +17,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "gui_fakes.h"
+#include "sample_pages.h"
 #include "office_profile.h"
 #include "open_document.h"
 #include "window_harness.h"
@@ -29,30 +30,10 @@
 namespace tavlo {
 namespace {
 
+using test::jpegPicture;
+using test::pdfFile;
+using test::toBytes;
 using test::waitUntil;
-
-Bytes toBytes(const QByteArray& a) { return Bytes(a.begin(), a.end()); }
-
-QByteArray jpegPicture() {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return out;
-}
-
-QByteArray pdfFile() {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    QPainter painter(&writer);
-    painter.drawText(QRect(0, 0, 4000, 400), QStringLiteral("PDF 页面"));
-    painter.end();
-    return out;
-}
 
 const char kMht[] =
     "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b1\"; type=\"text/html\"\r\n\r\n"
@@ -77,7 +58,7 @@ test::DocumentSpec fixtureSpec() {
     entry("纯文本", 1, 0, toBytes(QByteArray::fromStdString(utf8ToGbk("纯文本页面")))).plainText = true;
     entry("单文件网页", 0, 1, toBytes(kMht));
     entry("图片", 0, 11, toBytes(jpegPicture()));
-    auto& pdf = entry("PDF文档", 0, 4, toBytes(pdfFile()));
+    auto& pdf = entry("PDF文档", 0, 4, toBytes(pdfFile(QStringLiteral("PDF 页面"))));
     pdf.nameBlock = "123456789012345";
     entry("空白页", 0, 0, {});
     entry("Word文档", 0, 2, toBytes("{\\rtf1 word}"));

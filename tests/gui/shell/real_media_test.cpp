@@ -18,6 +18,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "gui_fakes.h"
+#include "sample_pages.h"
 #include "media_samples.h"
 #include "music_player.h"
 #include "support/document_builder.h"
@@ -27,32 +28,10 @@
 namespace tavlo {
 namespace {
 
+using test::jpegPicture;
+using test::pdfFile;
+using test::toBytes;
 using test::waitUntil;
-
-Bytes toBytes(const QByteArray& a) {
-    return Bytes(a.begin(), a.end());
-}
-
-QByteArray jpegPicture() {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return out;
-}
-
-QByteArray pdfFile() {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    QPainter painter(&writer);
-    painter.drawText(QRect(0, 0, 4000, 400), QStringLiteral("PDF"));
-    painter.end();
-    return out;
-}
 
 enum Fixture : int { Wave, Video, Broken, Web, Picture, Pdf, Blank, Text, Count };
 
@@ -80,7 +59,7 @@ test::DocumentSpec mediaSpec() {
     test::PackRecord page{false, "index.htm", toBytes("<html><body><p>folder page</p></body></html>")};
     entry("网页", 10, test::packRecords({page}));
     entry("图片", 11, toBytes(jpegPicture()));
-    entry("PDF文档", 4, toBytes(pdfFile())).nameBlock = "123456789012345";
+    entry("PDF文档", 4, toBytes(pdfFile(QStringLiteral("PDF")))).nameBlock = "123456789012345";
     entry("空白页", 0, {});
     entry("文本", 0, text);
     return spec;
