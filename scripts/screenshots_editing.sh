@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of page and catalogue editing: the formatting bar on a text page,
 # the link editor, the page button bar with its "新建" menu,
-# the paragraph dialog "间距设置", the entry-properties panel and the tree icons,
+# the paragraph dialog "间距设置", the entry-properties panel, the tree icons and
+# the notices of a failed save and of a save-as target that is a folder,
 # taken from the real window on the demonstration document.
 #   scripts/screenshots_editing.sh [OUTPUT_DIR]   (default docs/screenshots)
 # BUILD_DIR selects the build folder (default build).

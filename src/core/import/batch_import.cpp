@@ -62,7 +62,7 @@ std::string nameBlockTimeNow() {
 PreparedPage prepareImport(const fs::path& file, const ImportOptions& options,
                            const std::string& nameBlockName, const std::optional<std::string>& wordText) {
     const auto kind = importFileKind(file);
-    if (!kind) throw TavloError("cannot import " + pathToUtf8(file.filename()) + ": unknown file type");
+    if (!kind) throw ImportRefused("不能导入“" + nameBytesShown(pathToUtf8(file.filename())) + "”：不支持的文件类型");
     PreparedPage page;
     page.file = file;
     page.record = newEntryRecord(options.newEntry);
@@ -201,7 +201,7 @@ std::vector<size_t> importFiles(Catalogue& catalogue, std::optional<size_t> sele
                                 PageScratchFile& scratch) {
     for (const auto& f : files)
         if (!importFileKind(f))
-            throw TavloError("cannot import " + pathToUtf8(f.filename()) + ": unknown file type");
+            throw ImportRefused("不能导入“" + nameBytesShown(pathToUtf8(f.filename())) + "”：不支持的文件类型");
     if (catalogue.size() + files.size() > Catalogue::kMaxEntries)
         throw CatalogueLimitError("已达到最大目录数，" + std::to_string(Catalogue::kMaxEntries) +
                                   "\n另新建一文件吧!");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "store/save_job.h"
 #include "common/file_io.h"
 
 namespace tavlo {
@@ -249,6 +250,15 @@ ScratchAppend::~ScratchAppend() {
         } catch (...) {
         }
     }
+}
+
+SaveRefusal unwritableTarget(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return SaveRefusal::TargetIsFolder;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return SaveRefusal::TargetFolderNotWritable;
+    return SaveRefusal::None;
 }
 
 bool isReadOnlyFile(const fs::path& path) {

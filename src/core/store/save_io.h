@@ -59,6 +59,11 @@ private:
 
 // True when path exists and cannot be written (read-only attribute).
 bool isReadOnlyFile(const fs::path& path);
+// Why a new file cannot be written at path, before anything is written: the
+// path is a folder (TargetIsFolder), or its folder is missing or cannot be
+// written (TargetFolderNotWritable); None when it can.
+enum class SaveRefusal : uint8_t;
+SaveRefusal unwritableTarget(const fs::path& path);
 // The refusal to write such a file.
 inline constexpr const char* kReadOnlyTargetText = "该文件的属性是只读或不可写！请另存一文件!";
 

@@ -37,6 +37,10 @@ std::string saveRefusalText(SaveRefusal reason) {
             return "目录已改变，请保存整个文书!";
         case SaveRefusal::PageNotStored:
             return "当前页面未能保存，文书没有保存!";
+        case SaveRefusal::TargetIsFolder:
+            return "保存的文件名是一个文件夹，请另选文件名!";
+        case SaveRefusal::TargetFolderNotWritable:
+            return "该文件夹不存在或不可写，不能在其中保存文件，请另选位置!";
     }
     return {};
 }
@@ -156,6 +160,8 @@ std::unique_ptr<SaveJob> DocumentSession::prepareSave(SaveRequest request) {
         if (fixed != name) m_catalogue.setName(i, fixed);
     }
     if (isReadOnlyFile(target)) return refused(SaveRefusal::ReadOnlyTarget, target);
+    if (const SaveRefusal unwritable = unwritableTarget(target); unwritable != SaveRefusal::None)
+        return refused(unwritable, target);
     if (const SaveRefusal changed = checkSource(target); changed != SaveRefusal::None)
         return refused(changed, target);
 
@@ -185,6 +191,8 @@ std::unique_ptr<SaveJob> DocumentSession::prepareRangeSave(const fs::path& path,
     if (path.empty()) return SaveJob::decided(m_id, SaveStatus::Refused, SaveRefusal::NoFileName, path);
     if (isReadOnlyFile(path))
         return SaveJob::decided(m_id, SaveStatus::Refused, SaveRefusal::ReadOnlyTarget, path);
+    if (const SaveRefusal unwritable = unwritableTarget(path); unwritable != SaveRefusal::None)
+        return SaveJob::decided(m_id, SaveStatus::Refused, unwritable, path);
     if (const SaveRefusal changed = checkSource(path); changed != SaveRefusal::None)
         return SaveJob::decided(m_id, SaveStatus::Refused, changed, path);
     flushPage();

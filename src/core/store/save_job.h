@@ -41,6 +41,8 @@ enum class SaveRefusal : uint8_t {
     NotADocumentFile,  // an in-place rewrite of something that is not a document file of its own
     CatalogueChanged,  // an in-place record rewrite when the file's records no longer match
     PageNotStored,     // the edited page could not be stored, so the document was not written
+    TargetIsFolder,           // the file name names a folder
+    TargetFolderNotWritable,  // the target's folder is missing or cannot be written
 };
 
 // The system's own Chinese text (UTF-8) of a refusal, for the shell to show.

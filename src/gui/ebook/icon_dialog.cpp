@@ -1,6 +1,8 @@
 #include "icon_dialog.h"
 
 #include <QFileInfo>
+
+#include "pending_messages.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -154,7 +156,7 @@ bool IconDialog::loadIcon(const QString& path) {
             m_newIcon = icon->image;
         }
     } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QString::fromStdString(e.what()));
+        m_prompts.showNotice(kNotice, PendingMessages::failureText(QStringLiteral("读取图标"), e));
         return false;
     }
     showIcon(m_preview, m_newIcon);

@@ -151,7 +151,7 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
             });
     } catch (const std::exception& e) {
         // The target is untouched; the panel stays for another try.
-        m_window.messages().showError(0, QString::fromStdString(e.what()));
+        m_window.messages().showError(0, QStringLiteral("生成可执行文件"), e.what());
         return Outcome::Failed;
     }
     if (result.iconAttempted) replaceLine(m_window.workspace().pageOptionsList(), 9, "yes");
@@ -186,7 +186,6 @@ PackagePanel::Outcome PackagePanel::saveTdkCopy(const QString& path) {
     const SaveResult result = m_window.saver().save(std::move(request));
     if (result.status == SaveStatus::Refused) return Outcome::Refused;
     if (result.status == SaveStatus::Failed) return Outcome::Failed;
-    m_window.mainWindow().setWindowTitle(doc->title() + QStringLiteral("-") + path);
     return Outcome::TdkCopySaved;
 }
 

@@ -56,6 +56,8 @@ CatalogueEditor::CatalogueEditor(WindowParts& window, UserPrompts& prompts, QObj
     tree->viewport()->setAcceptDrops(true);
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
+    // For the catalogue keys pressed while a web page has the focus.
+    qApp->installEventFilter(this);
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         // A click that changed the selection does not arm a drag.
         m_dragState = 5;
@@ -82,7 +84,18 @@ CatalogueEditor::CatalogueEditor(WindowParts& window, UserPrompts& prompts, QObj
     connect(&m_window.events(), &WindowEvents::pageShown, this, [this] { refreshPathLabel(); });
 }
 
-CatalogueEditor::~CatalogueEditor() = default;
+CatalogueEditor::~CatalogueEditor() {
+    qApp->removeEventFilter(this);
+}
+
+bool CatalogueEditor::isCatalogueKey(const QKeyEvent& key) const {
+    const QKeySequence pressed(key.keyCombination());
+    for (ActionId id : {act::MlAddSibling, act::MlAddChild, act::MlInsertBefore, act::MlRename}) {
+        const QAction* a = m_window.actions().action(id);
+        if (a && a->isEnabled() && a->shortcut() == pressed) return true;
+    }
+    return false;
+}
 
 void CatalogueEditor::buildWidgets() {
     QTreeView* tree = m_window.tree();
@@ -174,6 +187,12 @@ void CatalogueEditor::wireActions() {
     if (QAction* music = action(act::EntryMusic)) m_menu->addAction(music);
     m_menu->addAction(props);
 
+    // The reader's menu in a read-only document.
+    m_readerMenu = new QMenu(m_window.tree());
+    m_readerMenu->setObjectName(QStringLiteral("readerMenu"));
+    m_readerMenu->addAction(action(act::MlExpandAll));
+    m_readerMenu->addAction(action(act::MlCollapseAll));
+
     // Toolbar buttons carry the short captions and hints of Panel15 and
     // trigger the registry's actions.
     struct Button {
@@ -204,9 +223,12 @@ void CatalogueEditor::wireActions() {
         tb->setAutoRaise(true);
         QAction* a = b.action;
         const bool focus = b.focusTree;
+        // The button never takes the focus, and the tree has it before the
+        // name editor opens there: moving it afterwards would close the editor.
+        tb->setFocusPolicy(Qt::NoFocus);
         connect(tb, &QToolButton::clicked, this, [this, a, focus] {
-            a->trigger();
             if (focus) m_window.tree()->setFocus();
+            a->trigger();
         });
         tb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // N C I R D S on the first row, the four moves on the second.
@@ -262,7 +284,7 @@ bool CatalogueEditor::run(const std::function<bool(DocumentController&)>& edit) 
     } catch (const EditRefused&) {
         return false;
     } catch (const std::exception& e) {
-        m_prompts.showNotice(kNotice, QString::fromUtf8(e.what()));
+        m_window.messages().reportFailure(QStringLiteral("修改目录"), e);
         return false;
     }
 }
@@ -486,6 +508,11 @@ void CatalogueEditor::openProperties() {
     m_properties->open();
 }
 
+bool CatalogueEditor::unlockableByModifyPassword() const {
+    const DocumentController& d = m_window.controller();
+    return d.hasDocument() && d.readOnly() && !d.session().document().readOnly(true);
+}
+
 void CatalogueEditor::showContextMenu(const QPoint& globalPos) {
     m_window.actions().action(act::MlPaste)->setEnabled(hasPasteBuffer());
     m_window.actions().action(act::MlUndo)->setEnabled(m_window.controller().canUndo());
@@ -494,6 +521,17 @@ void CatalogueEditor::showContextMenu(const QPoint& globalPos) {
 }
 
 bool CatalogueEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // A web page with the focus claims the keys it might use; the
+        // catalogue's keys stay the catalogue's whatever page is shown.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const QWidget* view = m_window.browser() ? m_window.browser()->view() : nullptr;
+        if (widget && view && view->isAncestorOf(widget) && isCatalogueKey(*static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
     QTreeView* tree = m_window.tree();
     if (watched == tree) {
         if (event->type() == QEvent::KeyPress) {
@@ -519,7 +557,13 @@ bool CatalogueEditor::eventFilter(QObject* watched, QEvent* event) {
         }
         if (mouse->button() == Qt::RightButton) {
             m_dragState = 0;
-            if (editable() && m_window.document()) showContextMenu(mouse->globalPosition().toPoint());
+            if (!m_window.document()) return true;
+            if (editable())
+                showContextMenu(mouse->globalPosition().toPoint());
+            else if (unlockableByModifyPassword())
+                m_window.actions().action(act::EnterModifyPassword)->trigger();
+            else
+                m_readerMenu->popup(mouse->globalPosition().toPoint());
             return true;
         }
         if (mouse->button() == Qt::LeftButton) {

@@ -6,6 +6,7 @@
 // table together, so record i stays with node i; the last changes can be
 // undone.
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QObject>
@@ -102,12 +103,17 @@ private:
     void buildWidgets();
     void wireActions();
     void showContextMenu(const QPoint& globalPos);
+    // Read-only only for want of the modify password: a right-click asks for it.
+    bool unlockableByModifyPassword() const;
+    // One of the catalogue's own keys (Ctrl+N, Ctrl+L, Ctrl+I, F2), enabled.
+    bool isCatalogueKey(const QKeyEvent& key) const;
 
     WindowParts& m_window;
     UserPrompts& m_prompts;
     PageHooks m_hooks;
     QWidget* m_toolbar = nullptr;
     QMenu* m_menu = nullptr;
+    QMenu* m_readerMenu = nullptr;
     QLabel* m_pathLabel = nullptr;
     PropertiesPanel* m_properties = nullptr;
     int m_dragState = 0;

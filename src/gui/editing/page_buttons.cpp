@@ -242,7 +242,8 @@ bool PageButtons::newOfficePage(bool excel) {
         doc->controller().editEntry("新建页面", static_cast<size_t>(index), [&](DocumentSession& s) {
             s.savehtmdata(static_cast<size_t>(index), toPath(file));
         });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        m_window.messages().logFailure(QStringLiteral("保存页面"), 0, e.what());
         m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }
@@ -287,7 +288,8 @@ bool PageButtons::takeBackOfficePage() {
         doc->controller().editEntry("确认修改", static_cast<size_t>(index), [&](DocumentSession& s) {
             s.savehtmdata(static_cast<size_t>(index), toPath(m_officeFile), searchText);
         });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        m_window.messages().logFailure(QStringLiteral("保存页面"), 0, e.what());
         m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }
@@ -353,7 +355,8 @@ bool PageButtons::wordToText() {
     try {
         doc->controller().editEntry("转换", static_cast<size_t>(index),
                                     [&](DocumentSession& s) { s.savedata(static_cast<size_t>(index), page); });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        m_window.messages().logFailure(QStringLiteral("保存页面"), 0, e.what());
         m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }
@@ -394,7 +397,8 @@ bool PageButtons::convertToWeb(int index, const QString& docFile) {
         doc->controller().editEntry("转换", static_cast<size_t>(index), [&](DocumentSession& s) {
             s.saveWebPage(static_cast<size_t>(index), toPath(page), toPath(files), search);
         });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        m_window.messages().logFailure(QStringLiteral("保存页面"), 0, e.what());
         m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }

@@ -1,6 +1,7 @@
 #include "page_editor.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QColorDialog>
 #include <QEvent>
 #include <QFileInfo>
@@ -31,6 +32,8 @@ namespace {
 
 const QString kNotice = QStringLiteral("提示");
 constexpr size_t kLargePage = 6291456;
+// The longest side, in pixels, of a picture inserted as it is.
+constexpr int kLargestPicture = 4000;
 
 QToolButton* toolButton(QWidget* parent, const QString& text, const QString& hint, const QString& name) {
     auto* b = new QToolButton(parent);
@@ -112,6 +115,9 @@ void PageEditor::buildFormattingBar() {
     m_sizeBox = new QComboBox(m_formattingBar);
     m_sizeBox->setObjectName(QStringLiteral("sizeBox"));
     m_sizeBox->setEditable(true);
+    // Wide enough for "10.5" and the like.
+    m_sizeBox->setMinimumContentsLength(5);
+    m_sizeBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         m_sizeBox->addItem(QString::number(s));
     row->addWidget(m_fontBox);
@@ -307,8 +313,9 @@ bool PageEditor::savePage(int index) {
         } else {
             storeRichTextPage(doc->controller(), static_cast<size_t>(index), rtf);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The edit stays in the editor; nothing of it is lost.
+        m_window.messages().logFailure(QStringLiteral("保存页面"), 0, e.what());
         m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
         return false;
     }
@@ -452,7 +459,26 @@ void PageEditor::insertPicture() {
 
 bool PageEditor::insertPictureFile(const QString& path) {
     if (!richEditable()) return false;
-    const QImage image(path);
+    // A picture larger than a page shows is offered scaled down: decoded at
+    // full size it may pass the reader's memory limit, and stored as a
+    // bitmap it would make the page hundreds of megabytes.
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kLargestPicture || size.height() > kLargestPicture)) {
+        const QSize fitted = size.scaled(kLargestPicture, kLargestPicture, Qt::KeepAspectRatio);
+        const auto answer = m_prompts.ask(
+            kNotice,
+            QStringLiteral("图片太大（%1×%2像素），要缩小到%3×%4像素后插入吗?")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(fitted.width())
+                .arg(fitted.height()),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) return false;
+        reader.setScaledSize(fitted);
+    }
+    const QImage image = reader.read();
     if (image.isNull()) {
         m_prompts.showNotice(kNotice, QStringLiteral("不能读取图片文件!"));
         return false;
@@ -474,9 +500,23 @@ bool PageEditor::insertPictureFile(const QString& path) {
     QTextEdit* edit = m_window.richEdit();
     QTextCursor cursor = edit->textCursor();
     cursor.removeSelectedText();
+    // Text typed after the picture goes on in the text's format, not in the
+    // picture's (which names no font).
+    const QTextCharFormat textFormat = edit->currentCharFormat();
+    const int start = cursor.position();
     insertRichDocument(cursor, picture);
+    // The picture itself takes the text's font as well, so text typed after
+    // it wherever the caret comes from continues in that font and the page
+    // gains no nameless font.
+    QTextCursor inserted(edit->document());
+    inserted.setPosition(start);
+    inserted.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    QTextCharFormat font;
+    font.setFont(textFormat.font(), QTextCharFormat::FontPropertiesAll);
+    inserted.mergeCharFormat(font);
     cursor.clearSelection();
     edit->setTextCursor(cursor);
+    edit->setCurrentCharFormat(textFormat);
     edit->setFocus();
     return true;
 }

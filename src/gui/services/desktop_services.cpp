@@ -124,7 +124,7 @@ public:
         m_running = process;
         const QString profileFolder = m_profile.path();
         if (profileFolder.isEmpty()) {
-            done({}, QStringLiteral("no folder for the LibreOffice profile"));
+            done({}, QStringLiteral("不能建立LibreOffice的工作文件夹"));
             return;
         }
         const QString profile = QUrl::fromLocalFile(profileFolder).toString();

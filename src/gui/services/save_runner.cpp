@@ -31,7 +31,7 @@ void SaveRunner::report(const SaveResult& result) {
             return;
         case SaveStatus::Failed:
             // The previous file is intact; the details go to the error log.
-            m_messages.showError(result.step, QString::fromStdString(result.detail));
+            m_messages.showError(result.step, QStringLiteral("保存"), result.detail);
             return;
     }
 }

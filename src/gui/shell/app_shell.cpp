@@ -168,14 +168,9 @@ void AppShell::importDropped(const QStringList& files) {
             return added.back();
         });
     } catch (const EditRefused&) {
-    } catch (const TavloError& e) {
+    } catch (const std::exception& e) {
         // Nothing was added: the notice says why.
-        if (e.code() != MessageCode::None)
-            m_window.messages().post(e.code());
-        else
-            QMessageBox::information(&m_window, QStringLiteral("提示"), QString::fromStdString(e.what()));
-    } catch (const std::exception&) {
-        m_window.messages().post(MessageCode::BadFormat);
+        m_window.messages().reportFailure(QStringLiteral("导入文件"), e);
     }
 }
 

@@ -18,12 +18,17 @@ QString fromGbk(const std::string& text) {
 }
 }  // namespace
 
+std::optional<QString> customCaption(const Document& doc) {
+    if (!doc.header.hasCustomCaption() || !versionNewer(doc.version, "3.2")) return std::nullopt;
+    return fromGbk(doc.extension.captionTitle());
+}
+
 void applyReaderOptions(TForm1& window, const Document& doc) {
     const ExtensionBlock& x = doc.extension;
     const std::string& v = doc.version;
 
-    if (doc.header.hasCustomCaption() && versionNewer(v, "3.2")) {
-        window.setWindowTitle(fromGbk(x.captionTitle()));
+    if (const auto caption = customCaption(doc)) {
+        window.setWindowTitle(*caption);
         const QString status = fromGbk(x.captionStatusLine());
         if (!status.isEmpty()) window.statusBar()->showMessage(status);
     }

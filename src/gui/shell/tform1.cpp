@@ -24,6 +24,7 @@
 #include "music_player.h"
 #include "page_finder.h"
 #include "page_links.h"
+#include "reader_options.h"
 #include "save_target.h"
 #include "search_panel.h"
 #include "window_save_context.h"
@@ -72,6 +73,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     removeStaleStagingFolders(m_workspace);
     m_actions = new ActionRegistry(this);
     m_messages = new PendingMessages(*m_services.prompts, this);
+    m_messages->setErrorLog(m_paths.errorLogFile());
     // The model first: it has followed a change before anyone reacts to it.
     m_catalogue = new CatalogueModel(m_controller, this);
     m_signals = new DocumentSignals(m_controller, this);
@@ -377,6 +379,8 @@ void TForm1::finishLoading() {
             m_pageStack->setCurrentWidget(m_richEdit);
             m_messages->post(fromProgram ? static_cast<uint8_t>(MessageCode::WrongOpenPassword) : 0);
         } else if (!result->silent) {
+            if (!result->error.isEmpty())
+                m_messages->logFailure(QStringLiteral("打开文书 ") + m_pendingPath, 1, result->error.toStdString());
             m_messages->post(result->code);
         }
         m_pendingPath.clear();
@@ -636,13 +640,13 @@ void TForm1::showEntry(int index) {
             m_messages->post(e.code());
         } else {
             m_controller.reportDataError();
-            m_messages->showError(70, QString::fromStdString(e.what()));
+            m_messages->showError(70, QStringLiteral("读取页面"), e.what());
         }
         return;
     } catch (const std::exception& e) {
         releaseClicks();
         m_controller.reportDataError();
-        m_messages->showError(70, QString::fromStdString(e.what()));
+        m_messages->showError(70, QStringLiteral("读取页面"), e.what());
         return;
     }
     m_actions->action(act::WordWrap)->setChecked(!page.wordWrapOff);
@@ -708,9 +712,17 @@ bool TForm1::writeDocument(const QString& path, SaveMode mode, bool backup) {
     const SaveResult result = m_saveRunner->save(std::move(request));
     m_progress->clear();
     if (result.status == SaveStatus::Refused) {
-        // A read-only target or a document changed on disk: the user picks another file.
-        if (result.reason == SaveRefusal::ReadOnlyTarget || result.reason == SaveRefusal::SourceChanged)
-            return saveAs();
+        // A target that cannot be written or a document changed on disk: the
+        // user picks another file.
+        switch (result.reason) {
+            case SaveRefusal::ReadOnlyTarget:
+            case SaveRefusal::SourceChanged:
+            case SaveRefusal::TargetIsFolder:
+            case SaveRefusal::TargetFolderNotWritable:
+                return saveAs();
+            default:
+                return false;
+        }
         return false;
     }
     if (result.status == SaveStatus::Failed) return false;
@@ -790,6 +802,12 @@ OpenDocument* TForm1::ensureDocument() {
 }
 
 void TForm1::updateCaption() {
+    // A caption of the document's own stays through saves and renames.
+    if (m_document && m_controller.hasDocument())
+        if (const auto caption = customCaption(m_document->document())) {
+            setWindowTitle(*caption);
+            return;
+        }
     // A document opened for browsing goes by its own title.
     QString title = kProduct;
     if (m_document && m_controller.hasDocument() && m_document->document().openingMode == OpeningMode::Browse &&

@@ -96,7 +96,7 @@ std::string readingModeScript(bool autoScroll, int scrollSpeed, bool copyForbidd
                     std::to_string(scrollSpeed) + ");\n}\nfunction sc(){\n";
     if (copyForbidden) s += "if (event.button==2){alert\n('" + noCopy + "');}\n";
     for (const char* line :
-         {"if (event.button==1){", "  clearInterval(timer);}", "} ", "function scrollwindow()", " {",
+         {"if (event.button==0){", "  clearInterval(timer);}", "} ", "function scrollwindow()", " {",
           "   currentpos=document.body.scrollTop;", "   window.scroll(0,++currentpos);",
           "   if (currentpos != document.body.scrollTop)", "     clearInterval(timer);", " }",
           " document.onmousedown=sc", " document.ondblclick=initialize"}) {

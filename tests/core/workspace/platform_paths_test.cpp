@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/file_io.h"
+#include "common/gbk.h"
 #include "workspace/error_log.h"
 #include "support/test_support.h"
 
@@ -49,6 +50,30 @@ TEST(ErrorLog, ReplacesLinesOneToSevenAndKeepsTheRest) {
     const auto fresh = dir / "new.txt";
     ASSERT_TRUE(writeUnpackErrorLog(fresh, f).ok());
     EXPECT_EQ(LineFile::read(fresh).front(), "");
+}
+
+TEST(ErrorLog, ReportedFailuresAreAppendedAfterTheHeadAndTheOldestGo) {
+    test::TempDir dir;
+    const auto log = dir / "sub" / "tvdkerror.txt";
+    // A missing log (and folder) is made; the head lines stay for the unpacking record.
+    ASSERT_TRUE(appendErrorLog(log, {"2026-12-13 10:00:00", "保存", 25, "disk\tfull\nagain 😀"}).ok());
+    auto lines = LineFile::read(log);
+    ASSERT_EQ(lines.size(), kErrorLogHead + 1);
+    EXPECT_EQ(gbkToUtf8(lines.back()), "2026-12-13 10:00:00\t保存\t25\tdisk full again \\U0001F600");
+    UnpackFailure f{"/in/page.pak", "/out/a.htm", 1, 2, 3, 4, 84};
+    ASSERT_TRUE(writeUnpackErrorLog(log, f).ok());
+    EXPECT_EQ(LineFile::read(log).back(), lines.back());
+
+    for (size_t i = 0; i < kErrorLogKept + 5; ++i)
+        ASSERT_TRUE(appendErrorLog(log, {"t", "op", static_cast<int>(i), "d"}).ok());
+    lines = LineFile::read(log);
+    ASSERT_EQ(lines.size(), kErrorLogHead + kErrorLogKept);
+    EXPECT_EQ(lines[1], "/in/page.pak");
+    EXPECT_EQ(lines[kErrorLogHead], "t\top\t5\td");
+    EXPECT_EQ(lines.back(), "t\top\t" + std::to_string(kErrorLogKept + 4) + "\td");
+
+    // A log that cannot be written says so.
+    EXPECT_FALSE(appendErrorLog(dir / "sub" / "tvdkerror.txt" / "x", {"t", "op", 0, "d"}).ok());
 }
 
 }  // namespace

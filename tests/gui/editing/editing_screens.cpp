@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTextEdit>
 #include <QTreeView>
 
 #include "catalogue_editor.h"
+#include "common/error.h"
 #include "common/file_io.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
@@ -120,6 +122,34 @@ int main(int argc, char** argv) {
     }
     p.end();
     test::savePicture(strip, out.filePath(QStringLiteral("editing-tree-icons.png")));
+
+    // The notices of a failed save and of a save-as target that is a folder,
+    // as the user sees them.
+    auto showNotice = [&](const QString& file) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), prompts.notices.last(), QMessageBox::Ok,
+                        &window);
+        box.show();
+        test::settle(300);
+        test::savePicture(box.grab(), out.filePath(file));
+    };
+    window.selectEntry(0);
+    test::settle(300);
+    edit->textCursor().insertText(QStringLiteral("改"));
+    window.controller().flushPage();
+    window.controller().setSaveFaultHook([](int step) {
+        if (step == 25) throw IoError("disk went away while writing");
+    });
+    prompts.fileNames = {QDir::temp().filePath(QStringLiteral("tavlo-screens-copy.tdk"))};
+    window.saveAs();
+    showNotice(QStringLiteral("message-save-failed.png"));
+    window.controller().setSaveFaultHook({});
+    // A folder whose name ends as a document's does.
+    const QString folder = QDir::temp().filePath(QStringLiteral("tavlo-screens-文件夹.tdk"));
+    QDir().mkpath(folder);
+    prompts.fileNames = {folder};
+    window.saveAs();
+    showNotice(QStringLiteral("message-save-target-folder.png"));
+    QDir(folder).removeRecursively();
 
     prompts.answers.assign(4, QMessageBox::No);
     window.close();

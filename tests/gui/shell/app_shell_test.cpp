@@ -23,7 +23,9 @@
 #include "gui_fakes.h"
 #include "help_request.h"
 #include "store/document_reader.h"
+#include "settings/line_file.h"
 #include "support/document_builder.h"
+#include "workspace/error_log.h"
 #include "tform1.h"
 #include "window_decor.h"
 #include "workspace/command_line.h"
@@ -390,6 +392,21 @@ TEST_F(AppShellTest, FilesDroppedOnTheTileBecomeEntriesPagesLast) {
               (QStringList{QStringLiteral("第一章"), QStringLiteral("第二章"), QStringLiteral("第三章"),
                            QStringLiteral("乙文.txt"), QStringLiteral("甲页.htm")}));
     EXPECT_TRUE(m_window->document()->session().isChanged());
+}
+
+TEST_F(AppShellTest, ADroppedFileOfUnknownKindIsRefusedInChineseAndLogged) {
+    const QString path = m_root.filePath(QStringLiteral("拖放.tdk"));
+    writeFile(fspath(path), test::buildDocument(threeEntries()));
+    openFile(path);
+    const QString notes = m_root.filePath(QStringLiteral("notes.md"));
+    writeFile(fspath(notes), Bytes{'#', ' ', 'x'});
+    m_floating->dropFiles({notes});
+    EXPECT_EQ(m_window->document()->entryCount(), 3);
+    ASSERT_FALSE(m_prompts.notices.isEmpty());
+    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("不能导入“notes.md”：不支持的文件类型"));
+    const auto log = LineFile::read(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))).errorLogFile());
+    ASSERT_GT(log.size(), kErrorLogHead);
+    EXPECT_NE(gbkToUtf8(log.back()).find("导入文件"), std::string::npos);
 }
 
 TEST_F(AppShellTest, UpgradeFilesAfterAGapAreNotMerged) {

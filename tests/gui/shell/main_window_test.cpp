@@ -479,7 +479,9 @@ TEST_F(MainWindowTest, FailedSaveIsReportedAndSaveRefusesUntilSaveAs) {
     EXPECT_FALSE(m_window->save());
     ASSERT_FALSE(m_prompts.notices.isEmpty());
     EXPECT_TRUE(m_prompts.notices.last().startsWith(QStringLiteral("异常A27，请与软件作者联系!E-mail:")));
-    EXPECT_TRUE(m_prompts.notices.last().contains(QStringLiteral("disk full")));
+    // The technical detail is in the error log, not in the notice.
+    EXPECT_FALSE(m_prompts.notices.last().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(m_prompts.notices.last().contains(QStringLiteral("详细情况已记入")));
     EXPECT_TRUE(m_window->document()->session().isChanged());
     EXPECT_EQ(readFile(fspath(m_docPath)), before);
     EXPECT_FALSE(m_window->save());

@@ -5,8 +5,12 @@
 
 #include <set>
 
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
 #include "common/gbk.h"
 #include "page_templates.h"
+#include "window_harness.h"
 
 namespace tavlo {
 namespace {
@@ -63,6 +67,40 @@ TEST(PageTemplates, ReadingModeScript) {
     EXPECT_EQ(clickOnly.rfind("<Script Language=\"javascript\">\nfunction Click(){", 0), 0u);
     EXPECT_EQ(clickOnly.find("scrollwindow"), std::string::npos);
     EXPECT_TRUE(readingModeScript(false, 40, false).empty());
+}
+
+// In the browser engine: a double-click starts the scrolling and a press of
+// the left button (button 0 there) stops it; the middle button does not.
+TEST(PageTemplates, ReadingModeScrollingStopsOnTheLeftButton) {
+    struct Case {
+        int button;
+        bool stops;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QWebEngineView view;
+        view.resize(400, 300);
+        view.show();
+        const std::string html = "<html><body><div style=\"height:20000px\">x</div>" +
+                                 readingModeScript(true, 5, false) + "</body></html>";
+        bool loaded = false;
+        QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+        view.setHtml(QString::fromStdString(html));
+        ASSERT_TRUE(test::waitUntil([&] { return loaded; }));
+        auto scrollTop = [&] { return test::runScript(view.page(), QStringLiteral("String(document.body.scrollTop)")).toInt(); };
+        test::runScript(view.page(),
+                        QStringLiteral("document.dispatchEvent(new MouseEvent('dblclick', {bubbles: true})); 1"));
+        ASSERT_TRUE(test::waitUntil([&] { return scrollTop() > 20; }, 5000));
+        test::runScript(view.page(), QStringLiteral("document.dispatchEvent(new MouseEvent('mousedown', "
+                                                    "{bubbles: true, button: %1})); 1")
+                                         .arg(c.button));
+        const int after = scrollTop();
+        test::settle(300);
+        if (c.stops)
+            EXPECT_LE(scrollTop(), after + 2);
+        else
+            EXPECT_GT(scrollTop(), after + 10);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTemporaryDir>
+#include <functional>
 #include <set>
 
 #include "gui_fakes.h"
@@ -14,6 +15,11 @@
 #include "page_history.h"
 #include "pending_messages.h"
 #include "picture_zoom.h"
+#include "common/file_io.h"
+#include "import/import_refused.h"
+#include "settings/line_file.h"
+#include "store/document_session.h"
+#include "workspace/error_log.h"
 
 namespace tavlo {
 namespace {
@@ -57,10 +63,45 @@ TEST(PendingMessages, WrongOpenPasswordClosesTheWindowAndUnknownCodesShowPlaceho
 TEST(PendingMessages, ErrorReportIsImmediateAndNumbered) {
     FakePrompts prompts;
     PendingMessages messages(prompts);
-    messages.showError(72, QStringLiteral("detail"));
+    messages.showError(72, QStringLiteral("解包"), "inflate returned -3", QStringLiteral("网页.htm"));
     ASSERT_EQ(prompts.notices.size(), 1);
     EXPECT_TRUE(prompts.notices[0].startsWith(QStringLiteral("异常A72，请与软件作者联系!E-mail:")));
-    EXPECT_TRUE(prompts.notices[0].endsWith(QStringLiteral("\r\ndetail")));
+    // No log: the notice ends with what it was told to show; the detail is not in it.
+    EXPECT_TRUE(prompts.notices[0].endsWith(QStringLiteral("\r\n网页.htm")));
+
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("tvdkerror.txt"));
+    messages.setErrorLog(pathFromUtf8(log.toStdString()));
+    messages.showError(0, QStringLiteral("保存"), "short write");
+    EXPECT_TRUE(prompts.notices[1].startsWith(QStringLiteral("请与软件作者联系!E-mail:")));
+    EXPECT_TRUE(prompts.notices[1].endsWith(QStringLiteral("详细情况已记入 ") + log));
+    EXPECT_FALSE(prompts.notices[1].contains(QStringLiteral("short write")));
+    ASSERT_EQ(LineFile::read(pathFromUtf8(log.toStdString())).size(), kErrorLogHead + 1);
+}
+
+TEST(PendingMessages, FailuresAreSaidInTheUsersWords) {
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        QString shown;
+    } cases[] = {
+        {"a refusal with its own text", [] { throw ImportRefused("不能导入“a.md”：不支持的文件类型"); },
+         QStringLiteral("不能导入“a.md”：不支持的文件类型")},
+        {"a message code", [] { throw FormatError("bad marker", MessageCode::BadFormat); },
+         QStringLiteral("文件格式错误！")},
+        {"a save refusal", [] { throw SaveRefused(SaveRefusal::TargetIsFolder); },
+         QStringLiteral("保存的文件名是一个文件夹，请另选文件名!")},
+        {"anything else", [] { throw std::runtime_error("vector::_M_range_check"); },
+         QStringLiteral("导入文件失败!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.fail();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(PendingMessages::failureText(QStringLiteral("导入文件"), e), c.shown);
+        }
+    }
 }
 
 TEST(InstanceChannel, SecondStartHandsItsEntryTitleToTheFirst) {
