@@ -26,9 +26,6 @@ enum class Category {
     RowGroup,    // thead, tbody, tfoot
     Row,         // holds td, th
     Cell,
-    DefList,     // holds dt, dd
-    DefTerm,     // dt: phrasing content
-    DefDetail,   // dd: flow content
     LineBreak,
     Rule,
     Image,
@@ -38,7 +35,7 @@ enum class Category {
 };
 
 // The context children are placed in.
-enum class Context { Flow, Phrasing, List, Table, Row, DefList };
+enum class Context { Flow, Phrasing, List, Table, Row };
 
 struct Rule {
     const char* output;
@@ -61,12 +58,14 @@ const std::map<std::string, Rule, std::less<>>& rules() {
         {"center", {"div", Category::Block}},
         {"cite", {"cite", Category::Phrasing}},
         {"code", {"code", Category::Phrasing}},
-        {"dd", {"dd", Category::DefDetail}},
+        // Definition lists become plain blocks: their strict order of terms
+        // and details is rarely what old pages hold.
+        {"dd", {"div", Category::Block}},
         {"del", {"s", Category::Phrasing}},
         {"dfn", {"dfn", Category::Phrasing}},
         {"div", {"div", Category::Block}},
-        {"dl", {"dl", Category::DefList}},
-        {"dt", {"dt", Category::DefTerm}},
+        {"dl", {"div", Category::Block}},
+        {"dt", {"div", Category::TextBlock}},
         {"em", {"em", Category::Phrasing}},
         {"embed", {"", Category::Drop}},
         {"font", {"span", Category::Phrasing}},
@@ -202,6 +201,11 @@ std::string alignStyle(const xmlNode* node) {
     return {};
 }
 
+bool endsLine(Category category) {
+    return category == Category::Block || category == Category::TextBlock || category == Category::ListItem ||
+           category == Category::Cell;
+}
+
 class WebPageWriter {
 public:
     explicit WebPageWriter(WebPageContext& context) : m_context(context) {}
@@ -239,10 +243,6 @@ private:
             case Context::Row:
                 if (cat == Category::Cell) return element(node, rule, Context::Flow);
                 return wrapped(context, [&] { visit(node, Context::Flow); });
-            case Context::DefList:
-                if (cat == Category::DefTerm) return element(node, rule, Context::Phrasing);
-                if (cat == Category::DefDetail) return element(node, rule, Context::Flow);
-                return wrapped(context, [&] { visit(node, Context::Flow); });
             case Context::Phrasing:
                 return phrasing(node, rule);
             case Context::Flow:
@@ -250,15 +250,14 @@ private:
         }
     }
 
-    // Content that may not stand directly in a list, table, row or
-    // definition list goes into an item of the kind that may.
+    // Content that may not stand directly in a list, table or row goes into
+    // an item of the kind that may.
     template <typename Content>
     void wrapped(Context context, Content content) {
         static const std::map<Context, std::pair<const char*, const char*>> wrappers = {
             {Context::List, {"<li>", "</li>"}},
             {Context::Table, {"<tr><td>", "</td></tr>"}},
             {Context::Row, {"<td>", "</td>"}},
-            {Context::DefList, {"<dd>", "</dd>"}},
         };
         const auto& [open, close] = wrappers.at(context);
         m_out += open;
@@ -276,9 +275,9 @@ private:
                 return anchor(node);
             case Category::Rule: return;
             default:
-                // Blocks inside inline content keep their text, on a line of its own.
+                // Blocks inside inline content keep their text, each ending a line.
                 children(node, Context::Phrasing);
-                if (rule.category != Category::Phrasing) m_out += "<br/>";
+                if (endsLine(rule.category)) m_out += "<br/>";
                 return;
         }
     }
@@ -290,7 +289,6 @@ private:
             case Category::TextBlock: return element(node, rule, Context::Phrasing);
             case Category::List: return element(node, rule, Context::List);
             case Category::Table: return element(node, rule, Context::Table);
-            case Category::DefList: return element(node, rule, Context::DefList);
             case Category::LineBreak: m_out += "<br/>"; return;
             case Category::Rule: m_out += "<hr/>"; return;
             case Category::Image: return image(node);
