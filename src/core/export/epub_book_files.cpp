@@ -80,11 +80,13 @@ std::string navigationDocument(const CatalogueTree& tree, std::string_view title
     std::string page = xhtmlPage(titleUtf8, body);
     // The navigation document lies beside the package document, not in text/.
     const std::string sheet = "href=\"../style.css\"";
-    if (const auto at = page.find(sheet); at != std::string::npos) page.replace(at, sheet.size(), "href=\"style.css\"");
+    if (const auto at = page.find(sheet); at != std::string::npos)
+        page.replace(at, sheet.size(), "href=\"style.css\"");
     return page;
 }
 
-std::string packageDocument(const BookMetadata& metadata, size_t entryCount, const std::vector<BookItem>& items) {
+std::string packageDocument(const BookMetadata& metadata, size_t entryCount,
+                            const std::vector<BookItem>& items) {
     const std::string identifier = isBlankTitle(metadata.identifier) ? randomUuid() : metadata.identifier;
     std::string opf =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -101,8 +103,8 @@ std::string packageDocument(const BookMetadata& metadata, size_t entryCount, con
         opf += "<item id=\"e" + std::to_string(i) + "\" href=\"text/" + entryFileName(i) +
                "\" media-type=\"application/xhtml+xml\"/>\n";
     for (const BookItem& item : items)
-        opf += "<item id=\"" + item.id + "\" href=\"" + xmlText(item.href) + "\" media-type=\"" + item.mediaType +
-               "\"/>\n";
+        opf += "<item id=\"" + item.id + "\" href=\"" + xmlText(item.href) + "\" media-type=\"" +
+               item.mediaType + "\"/>\n";
     opf += "</manifest>\n<spine>\n";
     for (size_t i = 0; i < entryCount; ++i) opf += "<itemref idref=\"e" + std::to_string(i) + "\"/>\n";
     opf += "</spine>\n</package>\n";

@@ -32,6 +32,7 @@ std::string styleSheet();
 // The table of contents: one list item per entry, nested as the catalogue.
 std::string navigationDocument(const CatalogueTree& tree, std::string_view titleUtf8);
 // Entry pages 0 .. entryCount - 1 in catalogue order, then the items.
-std::string packageDocument(const BookMetadata& metadata, size_t entryCount, const std::vector<BookItem>& items);
+std::string packageDocument(const BookMetadata& metadata, size_t entryCount,
+                            const std::vector<BookItem>& items);
 
 }  // namespace tavlo

@@ -23,7 +23,8 @@ bool isPng(ByteView b) {
     return b.size() > 8 && std::memcmp(b.data(), sig, 8) == 0;
 }
 bool isGif(ByteView b) {
-    return b.size() > 6 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0);
+    return b.size() > 6 &&
+           (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0);
 }
 
 BookPicture keep(ByteView b, const char* extension, const char* mediaType) {
@@ -154,7 +155,8 @@ Bytes encodePng(const RgbImage& image) {
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     Bytes packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+        return {};
     packed.resize(packedSize);
 
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -37,7 +37,9 @@ std::string charStyle(const CharFormat& f) {
     if (f.italic) style += "font-style:italic;";
     if (f.underline || f.strike) {
         style += "text-decoration:";
-        style += f.underline && f.strike ? "underline line-through;" : f.underline ? "underline;" : "line-through;";
+        style += f.underline && f.strike ? "underline line-through;"
+                 : f.underline           ? "underline;"
+                                         : "line-through;";
     }
     if (f.colour) style += "color:" + hexColour(*f.colour) + ";";
     if (f.sizeHalfPoints > 0 && f.sizeHalfPoints != 24) {
@@ -52,10 +54,17 @@ std::string charStyle(const CharFormat& f) {
 std::string paraStyle(const ParaFormat& f) {
     std::string style;
     switch (f.alignment) {
-        case Alignment::Right: style += "text-align:right;"; break;
-        case Alignment::Centre: style += "text-align:center;"; break;
-        case Alignment::Justify: style += "text-align:justify;"; break;
-        case Alignment::Left: break;
+        case Alignment::Right:
+            style += "text-align:right;";
+            break;
+        case Alignment::Centre:
+            style += "text-align:center;";
+            break;
+        case Alignment::Justify:
+            style += "text-align:justify;";
+            break;
+        case Alignment::Left:
+            break;
     }
     if (f.leftIndent) style += "margin-left:" + points(f.leftIndent) + ";";
     if (f.rightIndent) style += "margin-right:" + points(f.rightIndent) + ";";
@@ -112,10 +121,14 @@ public:
 private:
     std::string inlineXhtml(const Inline& in) {
         switch (in.kind) {
-            case Inline::Kind::Text: return styled(xmlText(in.text), charStyle(in.format));
-            case Inline::Kind::Tab: return "<span class=\"tab\">\t</span>";
-            case Inline::Kind::LineBreak: return "<br/>";
-            case Inline::Kind::Picture: return pictureXhtml(*in.picture);
+            case Inline::Kind::Text:
+                return styled(xmlText(in.text), charStyle(in.format));
+            case Inline::Kind::Tab:
+                return "<span class=\"tab\">\t</span>";
+            case Inline::Kind::LineBreak:
+                return "<br/>";
+            case Inline::Kind::Picture:
+                return pictureXhtml(*in.picture);
         }
         return {};
     }
@@ -138,12 +151,14 @@ private:
         if (target.empty()) return inner;
         const bool noteTarget = target.rfind("zs", 0) == 0;
         if ((kind == 4 || noteTarget) && m_context.notes) {
-            if (auto body = m_context.links->note(anchor)) return m_context.notes->reference(inner, gbkToUtf8(*body));
+            if (auto body = m_context.links->note(anchor))
+                return m_context.notes->reference(inner, gbkToUtf8(*body));
         }
         if (kind == 1 || kind == 4) {
             // A jump target holding "//" loses its first two and its last character.
             std::string jump = target;
-            if (jump.find("//") != std::string::npos && jump.size() >= 3) jump = jump.substr(2, jump.size() - 3);
+            if (jump.find("//") != std::string::npos && jump.size() >= 3)
+                jump = jump.substr(2, jump.size() - 3);
             if (auto entry = m_context.links->entryJump(m_context.index, jump, anchor))
                 return "<a href=\"" + entryFileName(*entry) + "\">" + inner + "</a>";
         }

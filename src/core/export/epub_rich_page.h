@@ -13,7 +13,7 @@
 namespace tavlo {
 
 struct RichPageContext {
-    size_t index = 0;            // the entry the page belongs to
+    size_t index = 0;  // the entry the page belongs to
     const BookLinks* links = nullptr;
     std::string_view linkList;   // the page's link list (GBK)
     PageNotes* notes = nullptr;  // where note references go

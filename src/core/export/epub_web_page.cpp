@@ -22,9 +22,9 @@ enum class Category {
     TextBlock,  // paragraph, heading, pre: holds phrasing content
     List,       // ul, ol: holds li
     ListItem,
-    Table,       // holds tr (row groups are flattened)
-    RowGroup,    // thead, tbody, tfoot
-    Row,         // holds td, th
+    Table,     // holds tr (row groups are flattened)
+    RowGroup,  // thead, tbody, tfoot
+    Row,       // holds td, th
     Cell,
     LineBreak,
     Rule,
@@ -223,8 +223,10 @@ private:
     void visit(const xmlNode* node, Context context) {
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
             const std::string_view text = node->content ? reinterpret_cast<const char*>(node->content) : "";
-            if (context == Context::Flow || context == Context::Phrasing) m_out += xmlText(text);
-            else if (!isBlank(text)) wrapped(context, [&] { m_out += xmlText(text); });
+            if (context == Context::Flow || context == Context::Phrasing)
+                m_out += xmlText(text);
+            else if (!isBlank(text))
+                wrapped(context, [&] { m_out += xmlText(text); });
             return;
         }
         if (node->type != XML_ELEMENT_NODE) return;
@@ -267,13 +269,18 @@ private:
 
     void phrasing(const xmlNode* node, const Rule& rule) {
         switch (rule.category) {
-            case Category::Phrasing: return element(node, rule, Context::Phrasing);
-            case Category::LineBreak: m_out += "<br/>"; return;
-            case Category::Image: return image(node);
+            case Category::Phrasing:
+                return element(node, rule, Context::Phrasing);
+            case Category::LineBreak:
+                m_out += "<br/>";
+                return;
+            case Category::Image:
+                return image(node);
             case Category::Anchor:
                 if (m_inAnchor) return children(node, Context::Phrasing);
                 return anchor(node);
-            case Category::Rule: return;
+            case Category::Rule:
+                return;
             default:
                 // Blocks inside inline content keep their text, each ending a line.
                 children(node, Context::Phrasing);
@@ -284,15 +291,26 @@ private:
 
     void flow(const xmlNode* node, const Rule& rule) {
         switch (rule.category) {
-            case Category::Phrasing: return element(node, rule, Context::Phrasing);
-            case Category::Block: return element(node, rule, Context::Flow);
-            case Category::TextBlock: return element(node, rule, Context::Phrasing);
-            case Category::List: return element(node, rule, Context::List);
-            case Category::Table: return element(node, rule, Context::Table);
-            case Category::LineBreak: m_out += "<br/>"; return;
-            case Category::Rule: m_out += "<hr/>"; return;
-            case Category::Image: return image(node);
-            case Category::Anchor: return anchor(node);
+            case Category::Phrasing:
+                return element(node, rule, Context::Phrasing);
+            case Category::Block:
+                return element(node, rule, Context::Flow);
+            case Category::TextBlock:
+                return element(node, rule, Context::Phrasing);
+            case Category::List:
+                return element(node, rule, Context::List);
+            case Category::Table:
+                return element(node, rule, Context::Table);
+            case Category::LineBreak:
+                m_out += "<br/>";
+                return;
+            case Category::Rule:
+                m_out += "<hr/>";
+                return;
+            case Category::Image:
+                return image(node);
+            case Category::Anchor:
+                return anchor(node);
             default:
                 // Items, rows and cells outside their containers.
                 return element(node, Rule{"div", Category::Block}, Context::Flow);

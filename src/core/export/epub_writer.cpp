@@ -28,7 +28,8 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         std::random_device seed;
-        m_path = fs::temp_directory_path() / ("tavlo-epub-" + std::to_string(seed()) + std::to_string(seed()));
+        m_path =
+            fs::temp_directory_path() / ("tavlo-epub-" + std::to_string(seed()) + std::to_string(seed()));
         fs::create_directories(m_path);
     }
     ~ScratchFolder() {
@@ -45,16 +46,26 @@ private:
 
 std::string kindName(uint8_t kind) {
     switch (static_cast<PageKind>(kind)) {
-        case PageKind::Word: return "Word";
-        case PageKind::Excel: return "Excel";
-        case PageKind::PowerPoint: return "PowerPoint";
-        case PageKind::Pdf: return "PDF";
-        case PageKind::Chm: return "CHM帮助";
-        case PageKind::Program: return "程序";
-        case PageKind::Flash: return "Flash";
-        case PageKind::Icon: return "图标";
-        case PageKind::Tiff: return "TIFF图片";
-        default: return "图片";
+        case PageKind::Word:
+            return "Word";
+        case PageKind::Excel:
+            return "Excel";
+        case PageKind::PowerPoint:
+            return "PowerPoint";
+        case PageKind::Pdf:
+            return "PDF";
+        case PageKind::Chm:
+            return "CHM帮助";
+        case PageKind::Program:
+            return "程序";
+        case PageKind::Flash:
+            return "Flash";
+        case PageKind::Icon:
+            return "图标";
+        case PageKind::Tiff:
+            return "TIFF图片";
+        default:
+            return "图片";
     }
 }
 
@@ -112,12 +123,14 @@ private:
     std::string pageBody(size_t index, const CatalogueEntry& entry, PageNotes& notes) {
         const uint8_t kind = entry.pageKind;
         switch (static_cast<PageKind>(kind)) {
-            case PageKind::RichText: return richPage(index, entry, notes);
+            case PageKind::RichText:
+                return richPage(index, entry, notes);
             case PageKind::SingleFileWeb: {
                 const Bytes page = pageBytes(index, entry);
                 return webPage(index, search::webArchiveHtml(asChars(page)), {}, notes);
             }
-            case PageKind::WebWithFolder: return folderWebPage(index, entry, notes);
+            case PageKind::WebWithFolder:
+                return folderWebPage(index, entry, notes);
             case PageKind::Jpeg:
             case PageKind::Gif:
             case PageKind::Bitmap:
@@ -194,8 +207,9 @@ private:
 
     std::string addPicture(BookPicture picture) {
         const std::string name = "p" + std::to_string(++m_pictureCount) + "." + picture.extension;
-        m_pending.emplace_back(BookItem{"img" + std::to_string(m_pictureCount), "images/" + name, picture.mediaType},
-                               std::string(picture.bytes.begin(), picture.bytes.end()));
+        m_pending.emplace_back(
+            BookItem{"img" + std::to_string(m_pictureCount), "images/" + name, picture.mediaType},
+            std::string(picture.bytes.begin(), picture.bytes.end()));
         return "../images/" + name;
     }
 
@@ -252,8 +266,8 @@ EpubExportSummary exportEpub(const Document& document, const ItemReader& reader,
 
 EpubExportSummary exportEpub(const DocumentSession& session, const fs::path& out) {
     const Catalogue& catalogue = session.catalogue();
-    return exportEpub(EpubBookSource{session.document(), catalogue.tree(), catalogue.entries(), session.reader()},
-                      out);
+    return exportEpub(
+        EpubBookSource{session.document(), catalogue.tree(), catalogue.entries(), session.reader()}, out);
 }
 
 }  // namespace tavlo

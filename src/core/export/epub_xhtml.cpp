@@ -19,9 +19,12 @@ char32_t nextCodePoint(std::string_view s, size_t& pos) {
     }
     int length = 0;
     char32_t cp = 0;
-    if ((b & 0xE0) == 0xC0) length = 2, cp = b & 0x1F;
-    else if ((b & 0xF0) == 0xE0) length = 3, cp = b & 0x0F;
-    else if ((b & 0xF8) == 0xF0) length = 4, cp = b & 0x07;
+    if ((b & 0xE0) == 0xC0)
+        length = 2, cp = b & 0x1F;
+    else if ((b & 0xF0) == 0xE0)
+        length = 3, cp = b & 0x0F;
+    else if ((b & 0xF8) == 0xF0)
+        length = 4, cp = b & 0x07;
     if (length == 0 || pos + length > s.size()) {
         ++pos;
         return 0xFFFD;
@@ -68,12 +71,23 @@ std::string xmlText(std::string_view utf8) {
     while (pos < utf8.size()) {
         const char c = utf8[pos];
         switch (c) {
-            case '<': out += "&lt;", ++pos; continue;
-            case '>': out += "&gt;", ++pos; continue;
-            case '&': out += "&amp;", ++pos; continue;
-            case '"': out += "&quot;", ++pos; continue;
-            case '\r': ++pos; continue;  // line ends are LF in the book
-            default: break;
+            case '<':
+                out += "&lt;", ++pos;
+                continue;
+            case '>':
+                out += "&gt;", ++pos;
+                continue;
+            case '&':
+                out += "&amp;", ++pos;
+                continue;
+            case '"':
+                out += "&quot;", ++pos;
+                continue;
+            case '\r':
+                ++pos;
+                continue;  // line ends are LF in the book
+            default:
+                break;
         }
         if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F) {
             out += c;
@@ -83,8 +97,10 @@ std::string xmlText(std::string_view utf8) {
         const size_t start = pos;
         const char32_t cp = nextCodePoint(utf8, pos);
         if (!allowedInXml(cp)) continue;
-        if (cp == 0xFFFD && pos == start + 1) appendUtf8(out, cp);
-        else out.append(utf8.substr(start, pos - start));
+        if (cp == 0xFFFD && pos == start + 1)
+            appendUtf8(out, cp);
+        else
+            out.append(utf8.substr(start, pos - start));
     }
     return out;
 }
@@ -113,7 +129,8 @@ std::optional<std::string> webAddress(std::string_view address) {
     while (!address.empty() && (address.front() == ' ' || address.front() == '\t')) address.remove_prefix(1);
     while (!address.empty() && (address.back() == ' ' || address.back() == '\t')) address.remove_suffix(1);
     std::string full;
-    if (startsWithNoCase(address, "www.")) full = "http://";
+    if (startsWithNoCase(address, "www."))
+        full = "http://";
     else if (!startsWithNoCase(address, "http://") && !startsWithNoCase(address, "https://") &&
              !startsWithNoCase(address, "ftp://") && !startsWithNoCase(address, "mailto:"))
         return std::nullopt;
@@ -121,9 +138,10 @@ std::optional<std::string> webAddress(std::string_view address) {
     for (const char ch : address) {
         const auto c = static_cast<unsigned char>(ch);
         // Characters that stand in an IRI as they are; everything else encoded.
-        const bool plain = c >= 0x80 ? false
-                                     : (std::isalnum(c) || std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(ch) !=
-                                                               std::string_view::npos);
+        const bool plain = c >= 0x80
+                               ? false
+                               : (std::isalnum(c) || std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(ch) !=
+                                                         std::string_view::npos);
         if (plain) {
             full += ch;
         } else {
@@ -142,7 +160,8 @@ std::optional<std::string> webAddress(std::string_view address) {
     return full;
 }
 
-BookLinks::BookLinks(const CatalogueTree& tree, std::string notesGbk) : m_tree(tree), m_notes(std::move(notesGbk)) {}
+BookLinks::BookLinks(const CatalogueTree& tree, std::string notesGbk)
+    : m_tree(tree), m_notes(std::move(notesGbk)) {}
 
 std::optional<size_t> BookLinks::entryNamed(std::string_view gbkName) const {
     for (size_t i = 0; i < m_tree.size(); ++i)
@@ -176,7 +195,8 @@ std::optional<std::string> BookLinks::note(std::string_view titleGbk) const {
 std::string PageNotes::reference(std::string_view anchorXhtml, std::string_view bodyUtf8) {
     m_bodies.emplace_back(bodyUtf8);
     const std::string id = "note-" + std::to_string(m_bodies.size());
-    return "<a epub:type=\"noteref\" class=\"noteref\" href=\"#" + id + "\">" + std::string(anchorXhtml) + "</a>";
+    return "<a epub:type=\"noteref\" class=\"noteref\" href=\"#" + id + "\">" + std::string(anchorXhtml) +
+           "</a>";
 }
 
 std::string PageNotes::asides() const {

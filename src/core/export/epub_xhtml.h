@@ -44,7 +44,8 @@ public:
     // Where an entry link of page `current` leads: the entry named by the
     // target, or for an anchor that is its own target "前一页"/"上一页",
     // "后一页"/"下一页" and "首页" the neighbouring or first entry.
-    std::optional<size_t> entryJump(size_t current, std::string_view targetGbk, std::string_view anchorGbk) const;
+    std::optional<size_t> entryJump(size_t current, std::string_view targetGbk,
+                                    std::string_view anchorGbk) const;
     // The text of the note whose title is `titleGbk` (GBK), if the document
     // has one that is not empty.
     std::optional<std::string> note(std::string_view titleGbk) const;

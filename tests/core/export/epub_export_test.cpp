@@ -134,7 +134,8 @@ TEST(EpubExport, BooksPassTheChecker) {
         const auto book = exportSpec(c.spec);
         const test::RunResult check = test::epubCheck(book->book);
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-        EXPECT_NE(check.out.find("0 fatals / 0 errors / 0 warnings"), std::string::npos) << check.out << check.err;
+        EXPECT_NE(check.out.find("0 fatals / 0 errors / 0 warnings"), std::string::npos)
+            << check.out << check.err;
     }
 }
 
@@ -237,32 +238,37 @@ TEST(EpubExport, PagesKeepTheirContent) {
     const std::string thai = test::kNonGbk;
     const std::vector<Case> cases = {
         {0,
-         {"<h1 class=\"entry-title\">第一章</h1>", "text-align:center;", "font-weight:bold;", "font-size:16pt;",
-          "font-style:italic;", "text-decoration:underline;", "color:#ff0000;", "margin-left:36pt;",
-          "<span style=\"font-family:'宋体';\"> " + thai + "</span>",
+         {"<h1 class=\"entry-title\">第一章</h1>", "text-align:center;", "font-weight:bold;",
+          "font-size:16pt;", "font-style:italic;", "text-decoration:underline;", "color:#ff0000;",
+          "margin-left:36pt;", "<span style=\"font-family:'宋体';\"> " + thai + "</span>",
           // links: to an entry by name, to the next entry, to an address stored in the link list
-          "<a href=\"entry-4.xhtml\"><span style=\"text-decoration:underline;color:#0303fd;font-family:'宋体';\">第二章"
+          "<a href=\"entry-4.xhtml\"><span "
+          "style=\"text-decoration:underline;color:#0303fd;font-family:'宋体';\">第二章"
           "</span></a>",
           "<a href=\"entry-1.xhtml\">", "<a href=\"http://www.example.com\">",
           // the note as a footnote
           "<a epub:type=\"noteref\" class=\"noteref\" href=\"#note-1\">",
-          "<aside epub:type=\"footnote\" class=\"footnote\" id=\"note-1\"><p>注释的内容</p><p>第二行</p></aside>",
+          "<aside epub:type=\"footnote\" class=\"footnote\" "
+          "id=\"note-1\"><p>注释的内容</p><p>第二行</p></aside>",
           // an outside file is only coloured text
           "<span style=\"text-decoration:underline;color:#0305fa;font-family:'宋体';\">说明书</span>",
           // pictures: PNG as is, the bitmap as PNG, the metafile named
           "<img src=\"../images/p1.png\" alt=\"图片\" style=\"width:15pt;height:15pt;\"/>",
           "<img src=\"../images/p2.png\" alt=\"图片\" style=\"width:30pt;height:30pt;\"/>", "[图片]",
-          "<table class=\"rtf-table\">\n<tr><td><p><span style=\"font-family:'宋体';\">甲</span></p>\n</td><td>",
+          "<table class=\"rtf-table\">\n<tr><td><p><span "
+          "style=\"font-family:'宋体';\">甲</span></p>\n</td><td>",
           "<p><span style=\"font-family:'宋体';\">表后</span></p>"},
          {"\\u", "?</span>"}},
         {1, {"<p>第一行 &lt;纯文本&gt; &amp; 符号</p>", "<p>第二行</p>"}, {}},
         {2,
-         {"<a href=\"entry-4.xhtml\">跳到第二章</a>", "<a epub:type=\"noteref\"", "id=\"note-1\"><p>注释的内容</p>",
-          "<a href=\"http://www.example.com/a%20b\">网站</a>", "本地页", "<img src=\"../images/p3.png\" alt=\"\"/>",
-          "缺图", "<img src=\"../images/p4.png\" alt=\"\" width=\"20\"/>", "<span style=\"color:red;\">红</span>",
-          "<div style=\"text-align:center;\">居中</div>", "\xC2\xA0\xC2\xA9" + thai, "<div>孤立的项<ul><li>列表里的字</li><li>第一项</li></ul>",
-          "<span>格子<br/>宽格<br/></span>"},
-         {"<script", "document.write", "<style", "<form", "<input", "<iframe", "other.htm", "href=\"#x\"", "按钮"}},
+         {"<a href=\"entry-4.xhtml\">跳到第二章</a>", "<a epub:type=\"noteref\"",
+          "id=\"note-1\"><p>注释的内容</p>", "<a href=\"http://www.example.com/a%20b\">网站</a>", "本地页",
+          "<img src=\"../images/p3.png\" alt=\"\"/>", "缺图",
+          "<img src=\"../images/p4.png\" alt=\"\" width=\"20\"/>", "<span style=\"color:red;\">红</span>",
+          "<div style=\"text-align:center;\">居中</div>", "\xC2\xA0\xC2\xA9" + thai,
+          "<div>孤立的项<ul><li>列表里的字</li><li>第一项</li></ul>", "<span>格子<br/>宽格<br/></span>"},
+         {"<script", "document.write", "<style", "<form", "<input", "<iframe", "other.htm", "href=\"#x\"",
+          "按钮"}},
         {3, {"此网页没有可显示的文字。"}, {}},
         {4, {"<p class=\"page-note\">此页为Word文件，电子书中无法显示。</p>"}, {}},
         {5, {"<img src=\"../images/p5.png\" alt=\"图片\"/>"}, {}},
@@ -291,10 +297,14 @@ TEST(EpubExport, KindsWithoutABookFormAreNamed) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {PageKind::Word, "此页为Word文件"},       {PageKind::Excel, "此页为Excel文件"},
-        {PageKind::PowerPoint, "此页为PowerPoint文件"}, {PageKind::Pdf, "此页为PDF文件"},
-        {PageKind::Program, "此页为程序文件"},    {PageKind::Flash, "此页为Flash文件"},
-        {PageKind::Chm, "此页为CHM帮助文件"},     {PageKind::Tiff, "此页为TIFF图片文件"},
+        {PageKind::Word, "此页为Word文件"},
+        {PageKind::Excel, "此页为Excel文件"},
+        {PageKind::PowerPoint, "此页为PowerPoint文件"},
+        {PageKind::Pdf, "此页为PDF文件"},
+        {PageKind::Program, "此页为程序文件"},
+        {PageKind::Flash, "此页为Flash文件"},
+        {PageKind::Chm, "此页为CHM帮助文件"},
+        {PageKind::Tiff, "此页为TIFF图片文件"},
         {PageKind::Jpeg, "此页为图片文件"},  // bytes that are no JPEG
         {static_cast<PageKind>(40), "此页为新版本的页面"},
     };
@@ -310,7 +320,8 @@ TEST(EpubExport, KindsWithoutABookFormAreNamed) {
     const auto book = exportSpec(spec);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].text);
-        EXPECT_NE(page(*book, i).find(cases[i].text + "，电子书中无法显示。"), std::string::npos) << page(*book, i);
+        EXPECT_NE(page(*book, i).find(cases[i].text + "，电子书中无法显示。"), std::string::npos)
+            << page(*book, i);
     }
     EXPECT_EQ(book->summary.namingPages, cases.size());
 }
@@ -318,8 +329,9 @@ TEST(EpubExport, KindsWithoutABookFormAreNamed) {
 TEST(EpubExport, TitleIdentityAndLanguageAreTheBooksMetadata) {
     const auto book = exportSpec(test::epubSpec());
     const std::string& opf = book->files["OEBPS/content.opf"];
-    for (const std::string s : {"<dc:title>电子书测试</dc:title>", "<dc:identifier id=\"book-id\">20261213.bj</dc:identifier>",
-                                "<dc:language>zh</dc:language>", "<meta property=\"dcterms:modified\">20"})
+    for (const std::string s :
+         {"<dc:title>电子书测试</dc:title>", "<dc:identifier id=\"book-id\">20261213.bj</dc:identifier>",
+          "<dc:language>zh</dc:language>", "<meta property=\"dcterms:modified\">20"})
         EXPECT_NE(opf.find(s), std::string::npos) << s;
     // Without a title the file name stands in.
     test::DocumentSpec bare = test::epubSpec();
@@ -370,7 +382,8 @@ TEST(EpubExport, FailuresLeaveNoBookBehind) {
             exportEpub(doc, ItemReader(doc), dir / "damaged.epub");
             FAIL();
         } catch (const TavloError& e) {
-            EXPECT_NE(std::string(e.what()).find("目录“坏页”的页面数据已损坏"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("目录“坏页”的页面数据已损坏"), std::string::npos)
+                << e.what();
         }
         EXPECT_EQ(toString(readFile(dir / "damaged.epub")), "an older book");
         EXPECT_FALSE(fs::exists(dir / "damaged.epub.tvpart"));

@@ -35,8 +35,8 @@ inline Bytes tinyDib() {
     dib[8] = 2;
     dib[12] = 1;
     dib[14] = 24;
-    const uint8_t rows[] = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0,   // bottom: blue, white, padding
-                            0, 0, 0xFF, 0, 0xFF, 0, 0, 0};        // top: red, green, padding
+    const uint8_t rows[] = {0xFF, 0, 0,    0xFF, 0xFF, 0xFF, 0, 0,   // bottom: blue, white, padding
+                            0,    0, 0xFF, 0,    0xFF, 0,    0, 0};  // top: red, green, padding
     dib.insert(dib.end(), std::begin(rows), std::end(rows));
     return dib;
 }
@@ -60,10 +60,10 @@ inline Bytes tinyPng() {
 }
 
 inline Bytes tinyGif() {
-    static const uint8_t gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
-                                  0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00,
-                                  0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02,
-                                  0x44, 0x01, 0x00, 0x3B};
+    static const uint8_t gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80,
+                                  0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04,
+                                  0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                  0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
     return Bytes(std::begin(gif), std::end(gif));
 }
 
@@ -87,18 +87,27 @@ inline std::string formattedRtf() {
     return "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
            "{\\colortbl ;\\red255\\green0\\blue0;\\red3\\green3\\blue253;\\red3\\green4\\blue252;"
            "\\red2\\green3\\blue253;\\red3\\green5\\blue250;}\\uc1"
-           "\\pard\\qc\\f0\\fs32\\b " + rtfGbk("粗体标题") + "\\b0\\fs24\\par"
-           "\\pard\\li720 \\i " + rtfGbk("斜体") + "\\i0  \\ul " + rtfGbk("下划线") + "\\ulnone  \\cf1 " +
-           rtfGbk("红字") + "\\cf0  \\u3585?\\par"
-           "\\pard " + rtfGbk("见") + "\\cf2\\ul " + rtfGbk("第二章") + "\\cf0\\ulnone " + rtfGbk("和") +
-           "\\cf2\\ul " + rtfGbk("后一页") + "\\cf0\\ulnone " + rtfGbk("，") + "\\cf3\\ul " + rtfGbk("网站") +
-           "\\cf0\\ulnone " + rtfGbk("，") + "\\cf4 " + rtfGbk("注释词") + "\\cf0 " + rtfGbk("，") + "\\cf5\\ul " +
-           rtfGbk("说明书") + "\\cf0\\ulnone\\par"
-           "\\pard {\\pict\\pngblip\\picw1\\pich1\\picwgoal300\\pichgoal300 " + hexOf(tinyPng()) + "}"
-           "{\\pict\\dibitmap0\\picw2\\pich2\\picwgoal600\\pichgoal600 " + hexOf(tinyDib()) + "}"
+           "\\pard\\qc\\f0\\fs32\\b " +
+           rtfGbk("粗体标题") +
+           "\\b0\\fs24\\par"
+           "\\pard\\li720 \\i " +
+           rtfGbk("斜体") + "\\i0  \\ul " + rtfGbk("下划线") + "\\ulnone  \\cf1 " + rtfGbk("红字") +
+           "\\cf0  \\u3585?\\par"
+           "\\pard " +
+           rtfGbk("见") + "\\cf2\\ul " + rtfGbk("第二章") + "\\cf0\\ulnone " + rtfGbk("和") + "\\cf2\\ul " +
+           rtfGbk("后一页") + "\\cf0\\ulnone " + rtfGbk("，") + "\\cf3\\ul " + rtfGbk("网站") +
+           "\\cf0\\ulnone " + rtfGbk("，") + "\\cf4 " + rtfGbk("注释词") + "\\cf0 " + rtfGbk("，") +
+           "\\cf5\\ul " + rtfGbk("说明书") +
+           "\\cf0\\ulnone\\par"
+           "\\pard {\\pict\\pngblip\\picw1\\pich1\\picwgoal300\\pichgoal300 " +
+           hexOf(tinyPng()) +
+           "}"
+           "{\\pict\\dibitmap0\\picw2\\pich2\\picwgoal600\\pichgoal600 " +
+           hexOf(tinyDib()) +
+           "}"
            "{\\pict\\wmetafile8\\picw10\\pich10 0100090000}\\par"
-           "\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + rtfGbk("甲") + "\\cell " + rtfGbk("乙") +
-           "\\cell\\row\\pard " + rtfGbk("表后") + "\\par}";
+           "\\trowd\\cellx2000\\cellx4000\\pard\\intbl " +
+           rtfGbk("甲") + "\\cell " + rtfGbk("乙") + "\\cell\\row\\pard " + rtfGbk("表后") + "\\par}";
 }
 
 // A web page that needs repair: blocks inside inline content, items and
@@ -160,7 +169,8 @@ inline DocumentSpec epubSpec() {
     frames.name = "框架";
     frames.depth = 2;
     frames.pageKind = 1;
-    frames.page = toBytes("<html><frameset cols=\"50%,50%\"><frame src=\"a.htm\"><frame src=\"b.htm\"></frameset></html>");
+    frames.page = toBytes(
+        "<html><frameset cols=\"50%,50%\"><frame src=\"a.htm\"><frame src=\"b.htm\"></frameset></html>");
 
     EntrySpec word;
     word.name = "第二章";

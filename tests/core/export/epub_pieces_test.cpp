@@ -19,10 +19,17 @@ TEST(EpubXhtml, TextIsEscapedAndKeepsOnlyWhatXmlAllows) {
     const std::vector<Case> cases = {
         {"a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c'"},
         {"中文" + test::kNonGbk + "\xF0\x9F\x98\x80", "中文" + test::kNonGbk + "\xF0\x9F\x98\x80"},
-        {"x\x01\x08y\tz\r\n", "xy\tz\n"},        // control characters out, CR dropped
-        {"a\xC2\x85" "b", "ab"},                 // C1 control
-        {"a\xEF\xBF\xBE" "b", "ab"},             // U+FFFE
-        {"a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},  // invalid UTF-8
+        {"x\x01\x08y\tz\r\n", "xy\tz\n"},  // control characters out, CR dropped
+        {"a\xC2\x85"
+         "b",
+         "ab"},  // C1 control
+        {"a\xEF\xBF\xBE"
+         "b",
+         "ab"},  // U+FFFE
+        {"a\xFF"
+         "b\xC3",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},                                         // invalid UTF-8
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
     };
@@ -66,11 +73,18 @@ TEST(EpubXhtml, EntryJumps) {
         std::optional<size_t> to;
     };
     const std::vector<Case> cases = {
-        {0, "丙", "丙", 2},          {2, "乙", "看乙", 1},       {1, "前一页", "前一页", 0},
-        {1, "上一页", "上一页", 0},  {1, "后一页", "后一页", 2}, {1, "下一页", "下一页", 2},
-        {2, "首页", "首页", 0},      {0, "前一页", "前一页", std::nullopt},
-        {2, "后一页", "后一页", std::nullopt},  {0, "丁", "丁", std::nullopt},
-        {1, "--WebBot-Next--", "--WebBot-Next--", 2}, {0, "后一页", "别的", std::nullopt},
+        {0, "丙", "丙", 2},
+        {2, "乙", "看乙", 1},
+        {1, "前一页", "前一页", 0},
+        {1, "上一页", "上一页", 0},
+        {1, "后一页", "后一页", 2},
+        {1, "下一页", "下一页", 2},
+        {2, "首页", "首页", 0},
+        {0, "前一页", "前一页", std::nullopt},
+        {2, "后一页", "后一页", std::nullopt},
+        {0, "丁", "丁", std::nullopt},
+        {1, "--WebBot-Next--", "--WebBot-Next--", 2},
+        {0, "后一页", "别的", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -109,16 +123,20 @@ TEST(EpubWebPage, MarkupIsPlacedWhereXhtmlAllowsIt) {
         {"nested links", "<a href=\"http://a.example\">x<a href=\"http://b.example\">y</a></a>",
          "<a href=\"http://a.example\">x</a><a href=\"http://b.example\">y</a>"},
         {"link without a usable address", "<a href=\"page2.htm\">x</a><a name=\"n\">y</a>", "xy"},
-        {"dropped elements", "<script>s()</script><style>p{}</style><form><input><select><option>o</select>"
-                             "<textarea>t</textarea></form><object>o</object>z",
+        {"dropped elements",
+         "<script>s()</script><style>p{}</style><form><input><select><option>o</select>"
+         "<textarea>t</textarea></form><object>o</object>z",
          "z"},
         {"unknown elements keep their content", "<blink><o:p>a</o:p></blink>", "<p>a</p>"},
-        {"alignment and colours", "<p align=RIGHT>r</p><center>c</center><font color=\"#F00\" face=x>f</font>"
-                                  "<font color=\"red;x:y\">g</font>",
+        {"alignment and colours",
+         "<p align=RIGHT>r</p><center>c</center><font color=\"#F00\" face=x>f</font>"
+         "<font color=\"red;x:y\">g</font>",
          "<p style=\"text-align:right;\">r</p><div style=\"text-align:center;\">c</div>"
          "<span style=\"color:#f00;\">f</span><span>g</span>"},
-        {"pictures without a folder keep their text", "<img src=\"a.png\" alt=\"图\"><img src=\"b.png\">", "图"},
-        {"headings inside a paragraph lose their level", "<p>a<span><h2>b</h2></span></p>", "<p>a<span>b<br/></span></p>"},
+        {"pictures without a folder keep their text", "<img src=\"a.png\" alt=\"图\"><img src=\"b.png\">",
+         "图"},
+        {"headings inside a paragraph lose their level", "<p>a<span><h2>b</h2></span></p>",
+         "<p>a<span>b<br/></span></p>"},
         {"frameset has no body", "<html><frameset><frame src=a.htm></frameset></html>", "<none>"},
     };
     for (const Case& c : cases) {
@@ -178,9 +196,15 @@ TEST(EpubPictures, BitmapsBecomePngOfTheirPixels) {
     const std::vector<Case> cases = {
         {"24 bits, bottom up", test::tinyDib(), 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}},
         {"32 bits, top down", join(header(1, -2, 32), {1, 2, 3, 0, 4, 5, 6, 0}), 1, 2, {3, 2, 1, 6, 5, 4}},
-        {"1 bit with palette", join(header(3, 1, 1), {0, 0, 0, 0, 255, 255, 255, 0, 0xA0, 0, 0, 0}), 3, 1,
+        {"1 bit with palette",
+         join(header(3, 1, 1), {0, 0, 0, 0, 255, 255, 255, 0, 0xA0, 0, 0, 0}),
+         3,
+         1,
          {255, 255, 255, 0, 0, 0, 255, 255, 255}},
-        {"8 bits, two colours used", join(header(2, 1, 8, 2), {9, 8, 7, 0, 1, 2, 3, 0, 1, 0, 0, 0}), 2, 1,
+        {"8 bits, two colours used",
+         join(header(2, 1, 8, 2), {9, 8, 7, 0, 1, 2, 3, 0, 1, 0, 0, 0}),
+         2,
+         1,
          {3, 2, 1, 7, 8, 9}},
     };
     for (const Case& c : cases) {
