@@ -139,6 +139,24 @@ TEST(EpubExport, BooksPassTheChecker) {
     }
 }
 
+TEST(EpubExport, PagesOfMarkupSoupPassTheChecker) {
+    if (!test::epubCheckAvailable()) GTEST_SKIP() << "epubcheck is not installed";
+    test::DocumentSpec spec = test::epubSpec();
+    for (uint32_t seed = 1; seed <= 100; ++seed) {
+        test::EntrySpec web;
+        web.name = "杂乱网页" + std::to_string(seed);
+        web.pageKind = 10;
+        web.page = test::packRecords({{false, "index.htm", toBytes(utf8ToGbk(test::markupSoup(seed, 120)))},
+                                      {false, "x.png", test::tinyPng()}});
+        spec.entries.push_back(web);
+    }
+    const auto book = exportSpec(spec);
+    // Every soup became a page of its own, none fell back to text.
+    EXPECT_EQ(book->summary.webPagesAsText, 1u);
+    const test::RunResult check = test::epubCheck(book->book);
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
 TEST(EpubExport, MimetypeComesFirstStoredWithoutExtraField) {
     const auto book = exportSpec(test::epubSpec());
     ASSERT_FALSE(book->entries.empty());

@@ -147,6 +147,16 @@ TEST(EpubWebPage, MarkupIsPlacedWhereXhtmlAllowsIt) {
     }
 }
 
+TEST(EpubWebPage, MarkupSoupAlwaysGivesWellFormedPages) {
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string html = test::markupSoup(seed, 80);
+        WebPageContext context;
+        const auto body = webPageXhtml(html, context);
+        if (body) EXPECT_TRUE(isWellFormedXml(xhtmlPage("t", *body))) << html << "\n" << *body;
+    }
+}
+
 TEST(EpubWebPage, CharactersOutsideGbkSurvive) {
     const std::string body = bodyOf("<p>&#x0E01;" + test::kNonGbk + "&#128512;</p>");
     EXPECT_EQ(body, "<p>" + test::kNonGbk + test::kNonGbk + "\xF0\x9F\x98\x80</p>");
