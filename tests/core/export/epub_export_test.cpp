@@ -9,15 +9,18 @@
 
 #include <set>
 
+#include "catalogue/catalogue.h"
 #include "common/file_io.h"
 #include "epub_fixtures.h"
 #include "export/document_export.h"
 #include "export/epub_book_files.h"
 #include "export/epub_xhtml.h"
 #include "store/document_reader.h"
+#include "store/document_session.h"
 #include "store/item_reader.h"
 #include "support/epub_book.h"
 #include "support/sample_data.h"
+#include "support/scratch_files.h"
 #include "support/test_support.h"
 
 namespace tavlo {
@@ -361,6 +364,26 @@ TEST(EpubExport, TitleIdentityAndLanguageAreTheBooksMetadata) {
     // A book without an identity gets a new one.
     const std::string opf3 = packageDocument({"书", "", "2026-01-01T00:00:00Z"}, 1, {});
     EXPECT_NE(opf3.find("<dc:identifier id=\"book-id\">urn:uuid:"), std::string::npos) << opf3;
+}
+
+TEST(EpubExport, SessionExportsThePagesAsLastStored) {
+    TempDir dir;
+    const Bytes original = test::buildDocument(test::epubSpec());
+    writeFile(dir / "doc.tdk", original);
+    DocumentSession session = DocumentSession::open(dir / "doc.tdk", test::emptyScratchFiles(dir / "run"));
+    // A page stored in this run lives in the scratch files, and a renamed,
+    // moved entry shows in the table of contents.
+    session.savedata(1, {.rtf = toBytes(test::richEditRtf(gbk("改过的内容")))});
+    session.catalogue().rename(7, gbk("改名的末页"));
+    const EpubExportSummary summary = exportEpub(session, dir / "book.epub");
+    EXPECT_EQ(summary.pages, 8u);
+    const auto files = test::bookFiles(*test::readBook(dir / "book.epub"));
+    EXPECT_NE(files.at("OEBPS/text/entry-1.xhtml").find("改过的内容"), std::string::npos);
+    EXPECT_EQ(files.at("OEBPS/text/entry-1.xhtml").find("第一行"), std::string::npos);
+    EXPECT_EQ(navigation(files.at("OEBPS/nav.xhtml")).back(),
+              (NavItem{0, "改名的末页", "text/entry-7.xhtml"}));
+    // The document on disk is not touched.
+    EXPECT_EQ(readFile(dir / "doc.tdk"), original);
 }
 
 TEST(EpubExport, FailuresLeaveNoBookBehind) {
