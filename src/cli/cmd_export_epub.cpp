@@ -32,6 +32,11 @@ void setupExportEpub(CLI::App& app) {
             summary = tavlo::exportEpub(doc, reader, tavlo::pathFromUtf8(args->out));
         } catch (const tavlo::ExportRefused& e) {
             throw tdk::CommandFailed(e.what());
+        } catch (const tavlo::TavloError& e) {
+            // A notice of the program's own is printed by its code; the
+            // export's own messages are Chinese already.
+            if (e.code() != tavlo::MessageCode::None) throw;
+            throw tdk::CommandFailed(e.what());
         }
         std::cout << "已导出电子书 " << args->out << "：" << summary.pages << " 页，" << summary.pictures
                   << " 张图片";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_fixtures.h"
+#include "store/document_reader.h"
 #include "support/epub_book.h"
 
 using namespace tavlo;
@@ -102,6 +103,28 @@ TEST(TdkExportEpub, DamagedDocumentsAreRefusedInChinese) {
         EXPECT_NE(r.exitCode, 0);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        expectNoBook(out);
+    }
+    // A page whose compressed data is damaged under an intact checksum.
+    {
+        DocumentSpec spec = inspectorSpec();
+        EntrySpec broken;
+        broken.name = "坏页";
+        std::string letters;
+        for (const uint8_t b : patternBytes(3000, 5)) letters += static_cast<char>('a' + b % 26);
+        broken.page = toBytes(richEditRtf(letters));
+        spec.entries.push_back(broken);
+        Bytes file = buildDocument(spec);
+        const std::string path = writeDocument(dir, file, "page.tdk");
+        const Document intact = openDocument(path);
+        const size_t at = intact.bases.page + static_cast<size_t>(intact.entries.back().pageOffset);
+        for (size_t i = 8; i < 40; ++i) file[at + i] ^= 0x5A;
+        stampChecksum(file);
+        writeDocument(dir, file, "page.tdk");
+        const fs::path out = dir / "page.epub";
+        const RunResult r = tdk({"export-epub", path, out.string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind("目录“坏页”的页面数据已损坏，无法导出电子书。", 0), 0u) << r.err;
         expectNoBook(out);
     }
     // A book already there stays as it was when the export fails.

@@ -87,9 +87,9 @@ public:
             } catch (const IoError&) {
                 throw;
             } catch (const TavloError& e) {
-                throw TavloError("目录“" + gbkToUtf8(m_source.tree.name(i)) +
-                                     "”的页面数据已损坏，无法导出电子书。(" + e.what() + ")",
-                                 e.code());
+                throw EpubPageError(
+                    "目录“" + gbkToUtf8(m_source.tree.name(i)) + "”的页面数据已损坏，无法导出电子书。",
+                    e.what(), e.code());
             }
         }
     }

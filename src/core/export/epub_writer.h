@@ -28,6 +28,18 @@ class Document;
 class DocumentSession;
 class ItemReader;
 
+// A page whose data cannot be read: what() names the entry (Chinese),
+// detail() is the technical reason for the error log.
+class EpubPageError : public TavloError {
+public:
+    EpubPageError(const std::string& what, std::string detail, MessageCode code)
+        : TavloError(what, code), m_detail(std::move(detail)) {}
+    const std::string& detail() const { return m_detail; }
+
+private:
+    std::string m_detail;
+};
+
 // What the export made of the pages.
 struct EpubExportSummary {
     size_t pages = 0;           // XHTML pages, one per entry
@@ -46,8 +58,8 @@ struct EpubBookSource {
 
 // Writes the book to `out`. An empty catalogue is refused with
 // ExportRefused ("没数据可导出!"); a page whose data cannot be read stops the
-// export with a TavloError naming the entry (Chinese); a file that cannot be
-// written throws IoError. Nothing is left under `out` on failure.
+// export with EpubPageError; a file that cannot be written throws IoError. Nothing is left under `out` on
+// failure.
 EpubExportSummary exportEpub(const EpubBookSource& source, const fs::path& out);
 
 // A document as opened for reading (document.catalogue and entries).

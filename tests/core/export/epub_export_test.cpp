@@ -422,9 +422,9 @@ TEST(EpubExport, FailuresLeaveNoBookBehind) {
         try {
             exportEpub(doc, ItemReader(doc), dir / "damaged.epub");
             FAIL();
-        } catch (const TavloError& e) {
-            EXPECT_NE(std::string(e.what()).find("目录“坏页”的页面数据已损坏"), std::string::npos)
-                << e.what();
+        } catch (const EpubPageError& e) {
+            EXPECT_STREQ(e.what(), "目录“坏页”的页面数据已损坏，无法导出电子书。");
+            EXPECT_FALSE(e.detail().empty());
         }
         EXPECT_EQ(toString(readFile(dir / "damaged.epub")), "an older book");
         EXPECT_FALSE(fs::exists(dir / "damaged.epub.tvpart"));
