@@ -66,7 +66,11 @@ void EpubContainer::commit() {
     }
     m_zip = nullptr;
     m_contents.clear();
-    commitFile(m_temporary, m_target);
+    try {
+        commitFile(m_temporary, m_target);
+    } catch (const IoError& e) {
+        throw IoError(failure(m_target, e.what()));
+    }
     m_committed = true;
 }
 

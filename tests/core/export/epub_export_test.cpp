@@ -435,6 +435,16 @@ TEST(EpubExport, FailuresLeaveNoBookBehind) {
         const Document doc = openDocument(dir / "ok.tdk");
         EXPECT_THROW(exportEpub(doc, ItemReader(doc), dir / "no-such-folder" / "book.epub"), IoError);
         EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+        // A folder in the way of the finished book: written, then not moved there.
+        fs::create_directories(dir / "taken.epub" / "inside");
+        try {
+            exportEpub(doc, ItemReader(doc), dir / "taken.epub");
+            FAIL();
+        } catch (const IoError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("无法写入电子书文件", 0), 0u) << e.what();
+        }
+        EXPECT_TRUE(fs::is_directory(dir / "taken.epub" / "inside"));
+        EXPECT_FALSE(fs::exists(dir / "taken.epub.tvpart"));
     }
 }
 
