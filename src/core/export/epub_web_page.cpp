@@ -201,6 +201,49 @@ std::string alignStyle(const xmlNode* node) {
     return {};
 }
 
+bool isLength(const std::string& v) {
+    size_t i = 0;
+    if (i < v.size() && v[i] == '-') ++i;
+    const size_t digits = i;
+    while (i < v.size() && (std::isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.')) ++i;
+    if (i == digits || i - digits > 8) return false;
+    const std::string unit = v.substr(i);
+    return unit == "pt" || unit == "px" || unit == "em" || unit == "cm" || unit == "mm" || unit == "%" ||
+           (unit.empty() && v.substr(digits) == std::string(v.size() - digits, '0'));
+}
+
+// The declarations of a style attribute that have a plain meaning and a
+// value that can be checked here; everything else is left out.
+std::string keptStyle(const std::string& style) {
+    std::string out;
+    size_t start = 0;
+    while (start < style.size()) {
+        size_t end = style.find(';', start);
+        if (end == std::string::npos) end = style.size();
+        const std::string declaration = style.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = declaration.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string property = lowered(trimmed(declaration.substr(0, colon)));
+        const std::string value = lowered(trimmed(declaration.substr(colon + 1)));
+        bool keep = false;
+        if (property == "text-align")
+            keep = value == "left" || value == "right" || value == "center" || value == "justify";
+        else if (property == "font-weight")
+            keep = value == "bold" || value == "normal";
+        else if (property == "font-style")
+            keep = value == "italic" || value == "normal";
+        else if (property == "text-decoration")
+            keep = value == "underline" || value == "line-through" || value == "none";
+        else if (property == "margin-left" || property == "margin-right" || property == "text-indent")
+            keep = isLength(value);
+        else if (property == "color" || property == "background-color")
+            keep = !cssColour(value).empty();
+        if (keep) out += property + ":" + (property.ends_with("color") ? cssColour(value) : value) + ";";
+    }
+    return out;
+}
+
 bool endsLine(Category category) {
     return category == Category::Block || category == Category::TextBlock || category == Category::ListItem ||
            category == Category::Cell;
@@ -319,7 +362,7 @@ private:
 
     void element(const xmlNode* node, const Rule& rule, Context inside) {
         const std::string name = rule.output;
-        std::string style = alignStyle(node);
+        std::string style = alignStyle(node) + keptStyle(attribute(node, "style"));
         std::string attributes;
         if (lowered(nameOf(node)) == "center") style = "text-align:center;";
         if (lowered(nameOf(node)) == "font") {

@@ -7,6 +7,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <set>
 
 #include "catalogue/catalogue.h"
@@ -124,6 +125,36 @@ std::vector<NavItem> navigation(const std::string& nav) {
     return items;
 }
 
+// The RTF and HTML files of the test data, one page each.
+test::DocumentSpec testDataSpec() {
+    test::DocumentSpec spec;
+    const fs::path rtf = test::testDataDir() / "rtf";
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(rtf))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    const Bytes pixel = readFile(rtf / "sources" / "pixel.png");
+    for (const fs::path& file : files) {
+        test::EntrySpec e;
+        e.name = file.filename().string();
+        e.depth = file.parent_path() == rtf ? 0 : 1;
+        const Bytes bytes = readFile(file);
+        if (file.extension() == ".rtf") {
+            e.page = bytes;
+        } else if (file.extension() == ".html") {
+            e.pageKind = 10;
+            e.page = test::packRecords({{false, "index.htm", bytes}, {false, "pixel.png", pixel}});
+        } else if (file.extension() == ".txt") {
+            e.page = bytes;
+            e.plainText = true;
+        } else {
+            continue;
+        }
+        spec.entries.push_back(e);
+    }
+    return spec;
+}
+
 TEST(EpubExport, BooksPassTheChecker) {
     if (!test::epubCheckAvailable()) GTEST_SKIP() << "epubcheck is not installed";
     struct Case {
@@ -131,7 +162,8 @@ TEST(EpubExport, BooksPassTheChecker) {
         test::DocumentSpec spec;
     };
     const std::vector<Case> cases = {{"sample document", test::sampleDocumentSpec()},
-                                     {"every kind of page", test::epubSpec()}};
+                                     {"every kind of page", test::epubSpec()},
+                                     {"test data pages", testDataSpec()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto book = exportSpec(c.spec);

@@ -297,6 +297,8 @@ inline std::string markupSoup(uint32_t seed, size_t tokens) {
         "<title>t</title>",
         "<p align=center>",
         "<td rowspan=0>",
+        "<p style=\"color:red;position:fixed;margin-left:-3px\">",
+        "<span style=\"text-align:center;font-weight:bold;text-indent:2em\">",
         "<img>",
         "<a href=\"javascript:x()\">",
         "<h1><p>",

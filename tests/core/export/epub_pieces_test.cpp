@@ -133,6 +133,14 @@ TEST(EpubWebPage, MarkupIsPlacedWhereXhtmlAllowsIt) {
          "<font color=\"red;x:y\">g</font>",
          "<p style=\"text-align:right;\">r</p><div style=\"text-align:center;\">c</div>"
          "<span style=\"color:#f00;\">f</span><span>g</span>"},
+        {"plain style declarations kept, others left out",
+         "<p style=\"text-align:CENTER; "
+         "color:#00f;font-weight:bold;font-style:italic;text-decoration:underline;"
+         "margin-left:2cm; text-indent:-1.5em;position:absolute;background:url(x.png);color:expression(x);"
+         "margin-right:1;background-color:yellow\">a</p><span style=\"{}:;;text-align:middle\">b</span>",
+         "<p "
+         "style=\"text-align:center;color:#00f;font-weight:bold;font-style:italic;text-decoration:underline;"
+         "margin-left:2cm;text-indent:-1.5em;background-color:yellow;\">a</p><span>b</span>"},
         {"pictures without a folder keep their text", "<img src=\"a.png\" alt=\"图\"><img src=\"b.png\">",
          "图"},
         {"headings inside a paragraph lose their level", "<p>a<span><h2>b</h2></span></p>",
