@@ -8,7 +8,7 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev \
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libzip-dev libxml2-dev zip epubcheck \
   nlohmann-json3-dev libcli11-dev \
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools \
   qt6-webengine-dev qt6-webengine-dev-tools qt6-multimedia-dev qt6-pdf-dev \
