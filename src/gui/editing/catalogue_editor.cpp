@@ -173,6 +173,7 @@ void CatalogueEditor::wireActions() {
     // The window's music command, in the entry's own menu as well.
     if (QAction* music = action(act::EntryMusic)) m_menu->addAction(music);
     m_menu->addAction(props);
+    if (QAction* bookmark = reg.action(act::BookmarkAddInTree)) m_menu->addAction(bookmark);
 
     // Toolbar buttons carry the short captions and hints of Panel15 and
     // trigger the registry's actions.
