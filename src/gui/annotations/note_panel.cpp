@@ -39,7 +39,9 @@ std::string crlf(const std::string& text) {
 }  // namespace
 
 NotePanel::NotePanel(WindowParts& window, MessageSink& prompts, QWidget* parent)
-    : QWidget(parent), m_window(window), m_prompts(prompts) {
+    : QFrame(parent), m_window(window), m_prompts(prompts) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
     setObjectName(QStringLiteral("Panel8"));
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);

@@ -5,10 +5,10 @@
 // notes text through the controller and colours the selected word with the
 // note colour. A click on such a word shows the note in a small pop-up.
 
+#include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QWidget>
 
 namespace tavlo {
 
@@ -16,7 +16,7 @@ class MessageSink;
 class NotePopup;
 class WindowParts;
 
-class NotePanel : public QWidget {
+class NotePanel : public QFrame {
     Q_OBJECT
 public:
     NotePanel(WindowParts& window, MessageSink& prompts, QWidget* parent);

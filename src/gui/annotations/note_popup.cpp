@@ -17,22 +17,27 @@ NotePopup::NotePopup(QWidget* window) : QPlainTextEdit(window) {
 
 void NotePopup::showNear(const QString& text, const QPoint& globalMouse) {
     setPlainText(text);
+    // As tall as the note, within bounds.
+    document()->setTextWidth(viewport()->width());
+    const int textHeight = static_cast<int>(document()->size().height()) + 2 * frameWidth() + 8;
+    resize(width(), std::clamp(textHeight, 40, 220));
     QWidget* window = parentWidget();
-    const QRect frame = window->frameGeometry();
+    const QPoint mouse = window->mapFromGlobal(globalMouse);
     const QScreen* screen = QGuiApplication::screenAt(globalMouse);
-    const int screenHeight = screen ? screen->geometry().height() : frame.height();
+    const int screenMiddle =
+        screen ? screen->geometry().center().y() : window->mapToGlobal(window->rect().center()).y();
     const int w = width();
     const int h = height();
-    // Above the mouse in the lower half of the screen, below it otherwise;
-    // kept off the window's left and right edges.
-    int top = globalMouse.y() - frame.top() - (2 * globalMouse.y() > screenHeight ? h + 55 : 35);
+    // Above the word in the lower half of the screen, below it otherwise, so
+    // the word stays visible; kept off the window's left and right edges.
+    int top = globalMouse.y() > screenMiddle ? mouse.y() - h - 20 : mouse.y() + 20;
     int left = 0;
-    if (2 * (globalMouse.x() - frame.left()) < w)
+    if (2 * mouse.x() < w)
         left = 10;
-    else if (2 * (frame.right() - globalMouse.x()) < w)
-        left = frame.width() - w - 20;
+    else if (2 * (window->width() - mouse.x()) < w)
+        left = window->width() - w - 20;
     else
-        left = globalMouse.x() - frame.left() - w / 2 - 5;
+        left = mouse.x() - w / 2 - 5;
     top = std::clamp(top, 0, std::max(0, window->height() - h));
     left = std::clamp(left, 0, std::max(0, window->width() - w));
     move(left, top);

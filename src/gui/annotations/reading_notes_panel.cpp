@@ -20,7 +20,9 @@ const QString kNotice = QStringLiteral("提示");
 }  // namespace
 
 ReadingNotesPanel::ReadingNotesPanel(WindowParts& window, MessageSink& prompts, QWidget* parent)
-    : QWidget(parent), m_window(window), m_prompts(prompts) {
+    : QFrame(parent), m_window(window), m_prompts(prompts) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
     setObjectName(QStringLiteral("Panel11"));
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);

@@ -5,8 +5,8 @@
 // opens the panel in front; "保存" writes the file, "关闭" leaves it.
 
 #include <QAction>
+#include <QFrame>
 #include <QPlainTextEdit>
-#include <QWidget>
 
 namespace tavlo {
 
@@ -14,7 +14,7 @@ class MessageSink;
 class OverlayPlacement;
 class WindowParts;
 
-class ReadingNotesPanel : public QWidget {
+class ReadingNotesPanel : public QFrame {
     Q_OBJECT
 public:
     ReadingNotesPanel(WindowParts& window, MessageSink& prompts, QWidget* parent);

@@ -300,6 +300,12 @@ TEST_F(AnnotationsWindowTest, AttachmentListImportUndoAndRenumbering) {
     EXPECT_EQ(attachmentRows(),
               (QStringList{QStringLiteral("图片.jpg/3/1"), QStringLiteral("notes.txt/1/2")}));
     EXPECT_EQ(storedData(WithFiles, 1), "more notes");
+    // The Delete key in the list does the same.
+    selectRow(1);
+    m_prompts.answers = {QMessageBox::Yes};
+    QTest::keyClick(m_attachments->list(), Qt::Key_Delete);
+    EXPECT_EQ(attachmentRows(), QStringList{QStringLiteral("图片.jpg/3/1")});
+    ASSERT_TRUE(m_window->controller().undo());
 
     // A saved and reopened document keeps the list.
     ASSERT_TRUE(m_window->save());

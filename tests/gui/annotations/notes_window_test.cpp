@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include "annotations_setup.h"
 #include "attachment_panel.h"
@@ -124,8 +125,17 @@ TEST_F(NotesWindowTest, NoteOnASelectedWordIsColouredStoredAndShownOnClick) {
 
     // A click on the word shows its note; a double-click hides the pop-up.
     NotePopup* popup = m_notes->popup();
+    QTextEdit* edit = m_window->richEdit();
+    QTextCursor onWord(edit->document());
+    onWord.setPosition(at + 1);
+    const QPoint mouse = edit->viewport()->mapToGlobal(edit->cursorRect(onWord).center());
+    QCursor::setPos(mouse);
     ASSERT_TRUE(m_window->pageLinks()->followAt(at + 1));
     ASSERT_TRUE(popup->isVisible());
+    // Near the word, never over it.
+    EXPECT_FALSE(popup->geometry().contains(m_window->mapFromGlobal(QCursor::pos())));
+    EXPECT_LT(std::abs(popup->geometry().center().y() - m_window->mapFromGlobal(QCursor::pos()).y()),
+              popup->height() + 40);
     EXPECT_EQ(popup->toPlainText(), QStringLiteral("古代的防御工程\n全长两万多公里"));
     QTest::mouseDClick(popup->viewport(), Qt::LeftButton);
     EXPECT_FALSE(popup->isVisible());
@@ -277,6 +287,7 @@ TEST_F(NotesWindowTest, PicturesOfTheParts) {
     picture("annotations-attachment-panel.png");
 
     m_window->sideTabs()->setCurrentIndex(0);
+    attachments->hide();
     m_window->selectEntry(0);
     waitUntil([&] { return !m_window->isLoading() && !m_window->clicksBlocked(); }, 3000);
     const int at = selectWord(QStringLiteral("长城"));
@@ -291,6 +302,7 @@ TEST_F(NotesWindowTest, PicturesOfTheParts) {
     c.clearSelection();
     m_window->richEdit()->setTextCursor(c);
     ASSERT_TRUE(m_window->pageLinks()->followAt(at + 1));
+
     picture("annotations-note-popup.png");
     m_notes->popup()->hide();
 
