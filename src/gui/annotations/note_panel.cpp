@@ -180,7 +180,7 @@ bool NotePanel::commit() {
     const auto updated = addNote(notes, title, body);
     if (!updated) return refuse(QStringLiteral("注释标题和内容都不能为空!"));
     try {
-        controller.changeDocumentOptions([&](Document& document) { document.notesText = *updated; });
+        controller.setNotesText(*updated);
     } catch (const EditRefused& refused) {
         return refuse(refused.reason() == EditRefusal::Saving
                           ? QStringLiteral("文书正在保存，请保存完后再添加注释。")

@@ -2,7 +2,7 @@
 // Notes on words of a rich-text page: "添加注释(&T)" and the editor's
 // "添加 注释" open the note panel (title, body, the document's notes text,
 // "确定", "关闭", "新增", "帮助"). "确定" stores the note in the document's
-// notes text through the controller and colours the selected word with the
+// notes text through the controller (one undoable step) and colours the selected word with the
 // note colour. A click on such a word shows the note in a small pop-up.
 
 #include <QFrame>

@@ -148,6 +148,11 @@ TEST_F(NotesWindowTest, NoteOnASelectedWordIsColouredStoredAndShownOnClick) {
     ASSERT_TRUE(m_window->pageLinks()->followAt(at + 1));
     EXPECT_EQ(popup->toPlainText(), QStringLiteral("新的注释"));
     EXPECT_EQ(notesText().find(utf8ToGbk("古代的防御工程")), std::string::npos);
+    // Each note is one undoable step.
+    ASSERT_TRUE(m_window->controller().undo());
+    EXPECT_NE(notesText().find(utf8ToGbk("古代的防御工程")), std::string::npos);
+    EXPECT_TRUE(m_notes->notesView()->toPlainText().contains(QStringLiteral("古代的防御工程")));
+    ASSERT_TRUE(m_window->controller().redo());
 
     // The notes are saved with the document.
     ASSERT_TRUE(m_window->save());
