@@ -38,9 +38,10 @@ Bytes bytesOf(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
 
-test::DocumentSpec notesSpec(int openingMode = 1) {
+test::DocumentSpec notesSpec(int openingMode = 1, std::vector<int> hiddenMenus = {}) {
     test::DocumentSpec spec;
     spec.openingMode = openingMode;
+    spec.hiddenMenuCodes = std::move(hiddenMenus);
     for (const char* text : {"万里长城是古代的防御工程。", "第二页没有注释。"}) {
         test::EntrySpec e;
         e.name = text;
@@ -56,10 +57,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_root.isValid()); }
     void TearDown() override { closeWindow(); }
 
-    void openWindow(int openingMode = 1) {
+    void openWindow(int openingMode = 1, std::vector<int> hiddenMenus = {}) {
         if (m_docPath.isEmpty()) {
             m_docPath = m_root.filePath(QStringLiteral("注释样本.tdk"));
-            writeFile(fspath(m_docPath), test::buildDocument(notesSpec(openingMode)));
+            writeFile(fspath(m_docPath), test::buildDocument(notesSpec(openingMode, std::move(hiddenMenus))));
         }
         m_window =
             std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
@@ -255,6 +256,41 @@ TEST_F(NotesWindowTest, ReadingNotesAreKeptInTheUsersFolderByDocumentIdentity) {
     openWindow(3);
     m_window->actions().action(act::ReadingNotes)->trigger();
     EXPECT_EQ(m_reading->textBox()->toPlainText(), QStringLiteral("第一章读完\n要再看第二章"));
+}
+
+// The author can hide the note commands (menu code 16) and "BJ" (17).
+TEST_F(NotesWindowTest, HiddenMenuCodesHideTheNoteCommandsAndBJ) {
+    struct Case {
+        std::vector<int> hidden;
+        bool notesVisible;
+        bool readingNotesVisible;
+    };
+    const Case cases[] = {
+        {{}, true, true}, {{16}, false, true}, {{17}, true, false}, {{16, 17}, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hidden.size());
+        closeWindow();
+        m_docPath.clear();
+        openWindow(1, c.hidden);
+        ActionRegistry& actions = m_window->actions();
+        EXPECT_EQ(actions.action(act::NoteAdd)->isVisible(), c.notesVisible);
+        EXPECT_EQ(actions.action(act::NoteAddSelection)->isVisible(), c.notesVisible);
+        EXPECT_EQ(actions.action(act::ReadingNotes)->isVisible(), c.readingNotesVisible);
+    }
+}
+
+TEST_F(NotesWindowTest, HelpButtonAsksForTheNotesTopic) {
+    openWindow();
+    QStringList topics;
+    QObject::connect(&m_window->events(), &WindowEvents::helpRequested,
+                     [&](const QString& topic) { topics << topic; });
+    m_window->actions().action(act::NoteAdd)->trigger();
+    QPushButton* help = nullptr;
+    for (QPushButton* b : m_notes->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("帮助")) help = b;
+    ASSERT_NE(help, nullptr);
+    help->click();
+    EXPECT_EQ(topics, QStringList{QStringLiteral("  添加注释")});
 }
 
 // Pictures of the bookmark tab, the attachment panel, the note pop-up and
