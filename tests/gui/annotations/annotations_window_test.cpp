@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <random>
 
 #include "app_shell.h"
 #include "attachment_panel.h"
@@ -352,6 +353,44 @@ TEST_F(AnnotationsWindowTest, ImportRefusalsAreSaidInChinese) {
     m_attachments->removeSelected();
     EXPECT_EQ(m_prompts.notices.mid(0, 2), (QStringList{QStringLiteral("请先选中要另存为的附件"),
                                                         QStringLiteral("请先选中要删除的附件")}));
+}
+
+// An entry past both limits (over 30 attachments, over 7 MB stored) takes
+// no more: the import stops at its first file with pending message 30.
+TEST_F(AnnotationsWindowTest, FullEntryStopsTheImportWithMessage30) {
+    test::DocumentSpec spec = fixtureSpec();
+    std::mt19937 random(7);
+    auto& full = spec.entries[Last].attachments;
+    for (int k = 0; k < 31; ++k) {
+        Bytes data(250 * 1024);  // random bytes stay as large when compressed
+        for (auto& b : data) b = static_cast<uint8_t>(random());
+        full.push_back({"file" + std::to_string(k) + ".bin", data});
+    }
+    openWindow(spec);
+    select(Last);
+    ASSERT_EQ(m_attachments->count(), 31u);
+    m_attachments->importFiles({writeSample(QStringLiteral("one.txt"), QByteArray("x"))});
+    EXPECT_EQ(m_window->messages().pendingCode(), uint8_t(MessageCode::AttachmentLimit));
+    EXPECT_EQ(m_attachments->count(), 31u);
+    EXPECT_FALSE(m_window->controller().isChanged());
+}
+
+TEST_F(AnnotationsWindowTest, ShowAttachmentsCommandOpensThePanel) {
+    openWindow();
+    select(Intro);
+    EXPECT_FALSE(m_attachments->isVisible());  // no attachments here
+    QAction* show = m_window->actions().action(act::ViewAttachments);
+    ASSERT_TRUE(show->isEnabled());
+    show->trigger();
+    EXPECT_TRUE(m_attachments->isVisible());
+    EXPECT_GE(m_attachments->height(), 80);
+    // Importing needs an entry; the empty editor has none.
+    closeWindow();
+    makeWindow();
+    m_attachments = m_window->findChild<AttachmentPanel*>();
+    m_prompts.fileNames = {writeSample(QStringLiteral("a.txt"), QByteArray("a"))};
+    m_attachments->importChosen();
+    EXPECT_EQ(m_prompts.notices, QStringList{QStringLiteral("请先添加目录再导入附件!")});
 }
 
 TEST_F(AnnotationsWindowTest, SaveAsAndTheCopyAnOutsideProgramEdits) {
