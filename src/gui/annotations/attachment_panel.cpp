@@ -360,6 +360,8 @@ void AttachmentPanel::removeSelected() {
 void AttachmentPanel::openRow(int row) {
     const auto index = entry();
     if (row < 0 || !index || !m_attachments || static_cast<size_t>(row) >= m_attachments->size()) return;
+    // Extracting may rewrite the watched copy: that is no outside save.
+    m_watch->forget();
     fs::path extracted;
     try {
         extracted = m_attachments->extractInto(static_cast<size_t>(row), fspath(runFolder()));
