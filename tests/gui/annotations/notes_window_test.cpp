@@ -214,6 +214,25 @@ TEST_F(NotesWindowTest, NotesThatCannotBeStoredAreRefusedWhole) {
     EXPECT_EQ(m_notes->titleField()->text().size(), 25);
 }
 
+// An entry link whose target begins with "zs" shows the note of its anchor
+// instead of jumping.
+TEST_F(NotesWindowTest, ZsLinkTargetShowsTheAnchorsNote) {
+    openWindow();
+    QTextEdit* edit = m_window->richEdit();
+    edit->setPlainText(QStringLiteral("看黄河的注释"));
+    QTextCursor c(edit->document());
+    c.setPosition(1);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    QTextCharFormat entryLink;
+    entryLink.setForeground(QColor(3, 3, 253));
+    c.mergeCharFormat(entryLink);
+    m_window->pageLinks()->setLinkList(*makeLinkRecord(utf8ToGbk("黄河"), utf8ToGbk("zs黄河")));
+    ASSERT_TRUE(m_window->pageLinks()->followAt(2));
+    ASSERT_TRUE(m_notes->popup()->isVisible());
+    EXPECT_EQ(m_notes->popup()->toPlainText(), QStringLiteral("中国第二长河"));
+    EXPECT_EQ(m_window->currentEntry(), 0);  // no jump
+}
+
 TEST_F(NotesWindowTest, ReadOnlyDocumentShowsNotesButTakesNone) {
     openWindow(2);
     ASSERT_TRUE(m_notes->showNote(QStringLiteral("黄河")));
