@@ -262,7 +262,7 @@ void DocumentController::record(const std::string& label, const std::vector<size
             if (w.pos && *w.pos < catalogue.size()) m_session->catalogue().entry(*w.pos) = w.known;
         m_watched.clear();
         for (auto it = partial.steps.rbegin(); it != partial.steps.rend(); ++it)
-            EditHistory::revert(*it, m_session->catalogue());
+            EditHistory::revert(*it, historyTarget());
         m_session->setChangeState(stateBefore);
         throw;
     }
@@ -379,6 +379,21 @@ bool DocumentController::setBookmark(size_t index, bool on) {
     return changed;
 }
 
+bool DocumentController::setNotesText(std::string gbkNotes) {
+    requireEdit();
+    std::string& notes = m_session->document().notesText;
+    if (notes == gbkNotes) return false;
+    record("注释", {}, [&] {
+        m_recording->steps.emplace_back(EditHistory::NotesChanged{notes, gbkNotes});
+        notes = std::move(gbkNotes);
+    });
+    return true;
+}
+
+EditHistory::Target DocumentController::historyTarget() {
+    return {m_session->catalogue(), m_session->document().notesText};
+}
+
 void DocumentController::edit(const std::string& label, const std::vector<size_t>& entries,
                               const std::function<void(DocumentSession&)>& change,
                               const std::function<std::optional<size_t>()>& current) {
@@ -473,7 +488,7 @@ void DocumentController::changeDocumentOptions(const std::function<void(Document
 bool DocumentController::undo() {
     if (!canUndo()) return false;
     std::optional<size_t> current;
-    m_history.undo(m_session->catalogue(), current);
+    m_history.undo(historyTarget(), current);
     moveCurrentAfterHistory(current);
     return true;
 }
@@ -481,7 +496,7 @@ bool DocumentController::undo() {
 bool DocumentController::redo() {
     if (!canRedo()) return false;
     std::optional<size_t> current;
-    m_history.redo(m_session->catalogue(), current);
+    m_history.redo(historyTarget(), current);
     moveCurrentAfterHistory(current);
     return true;
 }

@@ -103,6 +103,9 @@ public:
     bool renameEntry(size_t index, std::string gbkName);
     // Bookmarks are a reader's too: allowed in read-only documents.
     bool setBookmark(size_t index, bool on);
+    // The document's notes text (GBK), as one undoable step; observers hear
+    // stateChanged. False when it is already so.
+    bool setNotesText(std::string gbkNotes);
 
     // Any other change, as one undoable step: change runs on the session;
     // its catalogue changes are recorded as they happen, and the records of
@@ -190,6 +193,7 @@ private:
     void recordChanged(size_t index, const CatalogueEntry& old) override;
 
     void requireEdit() const;
+    EditHistory::Target historyTarget();
     // Runs change as one recorded edit (see edit()); afterwards the entry
     // `current` picks is made current (nullptr: the current entry followed
     // to its new place).

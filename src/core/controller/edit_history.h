@@ -45,7 +45,18 @@ public:
         CatalogueEntry before;
         CatalogueEntry after;
     };
-    using Step = std::variant<Inserted, Erased, Moved, Reordered, Renamed, RecordChanged>;
+    // The document's notes text (it belongs to no entry).
+    struct NotesChanged {
+        std::string before;
+        std::string after;
+    };
+    using Step = std::variant<Inserted, Erased, Moved, Reordered, Renamed, RecordChanged, NotesChanged>;
+
+    // What undo and redo change: the catalogue and the notes text.
+    struct Target {
+        Catalogue& catalogue;
+        std::string& notes;
+    };
 
     struct Edit {
         std::string label;  // UTF-8, for the menu
@@ -66,14 +77,14 @@ public:
     // Runs the last edit backwards on catalogue and moves it to redo; false
     // when there is none. current: the entry that was current before it. The
     // catalogue's listener hears each primitive.
-    bool undo(Catalogue& catalogue, std::optional<size_t>& current);
+    bool undo(Target target, std::optional<size_t>& current);
     // Runs the last undone edit again; current: the entry current after it.
-    bool redo(Catalogue& catalogue, std::optional<size_t>& current);
+    bool redo(Target target, std::optional<size_t>& current);
     void clear();
 
     // The step a primitive just made, for the recording edit.
-    static void revert(const Step& step, Catalogue& catalogue);
-    static void apply(const Step& step, Catalogue& catalogue);
+    static void revert(const Step& step, Target target);
+    static void apply(const Step& step, Target target);
 
 private:
     std::deque<Edit> m_undo;

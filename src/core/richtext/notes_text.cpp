@@ -53,6 +53,21 @@ std::optional<std::string> addNote(std::string_view notes, std::string_view titl
     return out;
 }
 
+std::optional<std::string> noteRefusal(std::string_view notes, std::string_view gbkTitle,
+                                       std::string_view gbkBody) {
+    if (gbkTitle.empty() || gbkBody.empty()) return std::string("注释标题和内容都不能为空!");
+    if (gbkTitle.find_first_of("\r\n") != std::string_view::npos) return std::string("注释标题不能分行!");
+    if (gbkTitle.size() > kMaxNoteTitleBytes)
+        return "注释标题太长，最多" + std::to_string(kMaxNoteTitleBytes) + "个字节!";
+    for (const Line& line : splitLines(gbkBody))
+        if (gbkBody.substr(line.start, line.end - line.start) == "....")
+            return std::string("注释内容中不能有只含“....”的行，它是注释的结束标记!");
+    // Title line, body, end line and their line ends.
+    if (notes.size() + gbkTitle.size() + gbkBody.size() + 12 > kMaxNotesTextBytes)
+        return std::string("注释太多太长，文书的注释最多8M字节!");
+    return std::nullopt;
+}
+
 std::optional<std::string> findNote(std::string_view notes, std::string_view title) {
     const auto lines = splitLines(notes);
     auto found = locate(notes, lines, title);

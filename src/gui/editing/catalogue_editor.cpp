@@ -186,6 +186,7 @@ void CatalogueEditor::wireActions() {
     // The window's music command, in the entry's own menu as well.
     if (QAction* music = action(act::EntryMusic)) m_menu->addAction(music);
     m_menu->addAction(props);
+    if (QAction* bookmark = reg.action(act::BookmarkAddInTree)) m_menu->addAction(bookmark);
 
     // The reader's menu in a read-only document.
     m_readerMenu = new QMenu(m_window.tree());

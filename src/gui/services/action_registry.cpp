@@ -44,6 +44,7 @@ const Row kRows[] = {
     {"文件(&F)", act::FileMerge.name, "合并导入文件(&T)", "", false, false, code(MenuCode::MergeImport)},
     {"文件(&F)", act::FileBatchImport.name, "批量导入文档(&P)", "", false, false, 0, true},
     {"文件(&F)", act::FileExportText.name, "导成文本文件(&D)", "", false, false, code(MenuCode::ExportText)},
+    {"文件(&F)", act::NoteAdd.name, "添加注释(&T)", "", false, false, code(MenuCode::Notes)},
     {"文件(&F)", "", "", "", false},
     {"文件(&F)", act::FileMakeExe.name, "生成可执行文件(&M)", "", false, false, code(MenuCode::MakeExecutable)},
     {"文件(&F)", act::FilePrint.name, "打印(&P)", "Ctrl+P", false, false, code(MenuCode::Print)},

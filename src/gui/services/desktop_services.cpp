@@ -52,6 +52,9 @@ public:
     QString saveFileName(const QString& title, const QString& filter, const QString& folder) override {
         return QFileDialog::getSaveFileName(nullptr, title, folder, qtFilter(filter));
     }
+    QStringList openFileNames(const QString& title, const QString& filter, const QString& folder) override {
+        return QFileDialog::getOpenFileNames(nullptr, title, folder, qtFilter(filter));
+    }
 };
 
 class DesktopShell : public ShellService {

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,11 @@ public:
                                             QMessageBox::StandardButtons buttons) = 0;
     virtual QString openFileName(const QString& title, const QString& filter, const QString& folder) = 0;
     virtual QString saveFileName(const QString& title, const QString& filter, const QString& folder) = 0;
+    // Several existing files at once; without a dialog of its own, one.
+    virtual QStringList openFileNames(const QString& title, const QString& filter, const QString& folder) {
+        const QString one = openFileName(title, filter, folder);
+        return one.isEmpty() ? QStringList{} : QStringList{one};
+    }
 };
 
 // Hands a file to the desktop's default application.

@@ -43,6 +43,8 @@ Q_SIGNALS:
     void leavingDocument();
     // The page of an entry is shown.
     void pageShown(int index);
+    // A feature asks for the help document at a topic (an entry title).
+    void helpRequested(const QString& topic);
 };
 
 class WindowParts {

@@ -40,6 +40,7 @@ AppShell::AppShell(TForm1& window, FloatingWindow& floating, const QString& prog
     window.installEventFilter(this);
     m_floating.setDropHandler([this](const QStringList& files) { importDropped(files); });
     connect(&m_floating, &FloatingWindow::helpRequested, this, &AppShell::help);
+    connect(&window.events(), &WindowEvents::helpRequested, this, &AppShell::help);
 
     if (QAction* a = window.actions().action(act::HelpHelp)) {
         a->setEnabled(true);

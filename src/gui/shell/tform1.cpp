@@ -19,6 +19,9 @@
 
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "annotations_setup.h"
+#include "attachment_panel.h"
+#include "bookmark_panel.h"
 #include "catalogue_delegate.h"
 #include "index_panel.h"
 #include "music_player.h"
@@ -89,6 +92,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     wireActions();
     new PageFinder(*this, *m_services.prompts, this);
     m_pageLinks = new PageLinks(*this, *m_services.prompts, *m_services.shell, this);
+    installAnnotations(*this, *m_services.prompts);
     rebuildRecentMenu();
 
     m_clickRelease.setSingleShot(true);
@@ -141,8 +145,7 @@ void TForm1::buildWindow() {
     m_tree->setCursor(Qt::PointingHandCursor);
     m_sideTabs->addTab(m_tree, QStringLiteral("目录"));
     m_sideTabs->addTab(new SearchPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("搜索"));
-    // Filled by its own commands later.
-    m_sideTabs->addTab(new QWidget(m_sideTabs), QStringLiteral("书签"));
+    m_sideTabs->addTab(new BookmarkPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("书签"));
     m_sideTabs->addTab(new IndexPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("索引"));
 
     auto* pageArea = new QWidget(splitter);
@@ -199,7 +202,14 @@ void TForm1::buildWindow() {
         m_pendingPath.clear();
     });
 
-    pageLayout->addWidget(m_music->wrapPage(m_pageStack), 1);
+    // The attachment panel lies below the page, behind a splitter.
+    auto* pageSplitter = new QSplitter(Qt::Vertical, pageArea);
+    pageSplitter->setHandleWidth(3);
+    pageSplitter->addWidget(m_music->wrapPage(m_pageStack));
+    pageSplitter->addWidget(new AttachmentPanel(*this, *m_services.prompts, *m_services.shell, pageSplitter));
+    pageSplitter->setStretchFactor(0, 1);
+    pageSplitter->setCollapsible(0, false);
+    pageLayout->addWidget(pageSplitter, 1);
     splitter->addWidget(m_sideTabs);
     splitter->addWidget(pageArea);
     splitter->setStretchFactor(1, 1);

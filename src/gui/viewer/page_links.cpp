@@ -135,8 +135,11 @@ bool PageLinks::followAt(int position) {
 void PageLinks::gosuplink(const QString& rawTarget, const QString& anchor, int kind) {
     QString target = rawTarget;
     if (target.contains(QLatin1String("//"))) target = target.mid(2).chopped(target.size() > 2 ? 1 : 0);
-    // Annotations live in the document's note text, which the viewer shows.
-    if (target.startsWith(QLatin1String("zs")) || kind == 4) return;
+    // Notes live in the document's notes text: the notes part shows them.
+    if (target.startsWith(QLatin1String("zs")) || kind == 4) {
+        Q_EMIT noteRequested(anchor);
+        return;
+    }
     OpenDocument* doc = m_window.document();
     if (!doc) return;
     const int count = doc->entryCount();

@@ -62,6 +62,11 @@ public:
     bool linksOff() const { return m_linksOff && m_linksOff->isChecked(); }
     QAction* linksOffAction() const { return m_linksOff; }
 
+Q_SIGNALS:
+    // A click on note text (or a "zs" target): the note of anchor is to be
+    // shown; the notes part knows the notes text.
+    void noteRequested(const QString& anchor);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -278,3 +278,53 @@ TEST(DocumentController, AChangeThatFailsHalfwayLeavesNothingBehind) {
 
 }  // namespace
 }  // namespace tavlo
+
+namespace tavlo {
+namespace {
+
+// The notes text belongs to no entry but undoes like every other change,
+// also when it is interleaved with catalogue edits.
+TEST(DocumentController, NotesTextChangesAreUndoableSteps) {
+    Fixture f;
+    int stateChanges = 0;
+    struct StateCounter : DocumentObserver {
+        int* n;
+        void stateChanged() override { ++*n; }
+    } counter;
+    counter.n = &stateChanges;
+    f.c.addObserver(&counter);
+    const std::string first = "..a\r\nA\r\n....\r\n";
+    const std::string second = first + "..b\r\nB\r\n....\r\n";
+    ASSERT_TRUE(f.c.setNotesText(first));
+    EXPECT_FALSE(f.c.setNotesText(first));  // nothing to record
+    ASSERT_TRUE(f.c.renameEntry(0, gbk("总则")));
+    ASSERT_TRUE(f.c.setNotesText(second));
+    EXPECT_TRUE(f.c.isChanged());
+    EXPECT_GT(stateChanges, 0);
+
+    struct Step {
+        bool undo;
+        std::string notes;
+        const char* name0;
+    };
+    const Step steps[] = {{true, first, "总则"}, {true, first, "第一章"}, {true, "", "第一章"},
+                          {false, first, "第一章"}, {false, first, "总则"}, {false, second, "总则"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.notes);
+        ASSERT_TRUE(s.undo ? f.c.undo() : f.c.redo());
+        EXPECT_EQ(f.c.document().notesText, s.notes);
+        EXPECT_EQ(f.name(0), s.name0);
+        EXPECT_TRUE(f.view.matches());
+    }
+    f.c.removeObserver(&counter);
+
+    // A read-only document takes no notes.
+    DocumentSession s = std::move(*f.c.close());
+    s.setReadOnly(true);
+    f.c.install(std::move(s));
+    EXPECT_THROW(f.c.setNotesText("..x\r\ny\r\n....\r\n"), EditRefused);
+    EXPECT_EQ(f.c.document().notesText, second);
+}
+
+}  // namespace
+}  // namespace tavlo
