@@ -107,6 +107,9 @@ const Row kRows[] = {
     {"文书助手(&G) ", act::ToolsWebSearch.name, "网际搜索(&S)", "", false},
     {"文书助手(&G) ", act::ToolsIcon.name, "更换文书图标(&G)", "", false},
     {"文书助手(&G) ", act::DefaultProgram.name, "设置当前程序为默认调用程序", "", false},
+    {"文书助手(&G) ", "", "", "", false},
+    {"文书助手(&G) ", act::ToolsTempFolder.name, "浏览临时文件夹", "", false},
+    {"文书助手(&G) ", act::ToolsSavePageFile.name, "CHM、EXE文件另存为", "", false},
 
     {"使用帮助(&H)", act::HelpHelp.name, "使用帮助(&H)", "F1", false, false, code(MenuCode::Help)},
     {"使用帮助(&H)", act::HelpAbout.name, "软件信息(&I)", "", false, false, code(MenuCode::About)},

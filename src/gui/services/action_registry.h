@@ -99,6 +99,8 @@ inline constexpr ActionId ToolsClearTraces{"tools.clearTraces"};
 inline constexpr ActionId ToolsWebSearch{"tools.webSearch"};
 inline constexpr ActionId ToolsIcon{"tools.icon"};
 inline constexpr ActionId DefaultProgram{"N55"};
+inline constexpr ActionId ToolsTempFolder{"tools.tempFolder"};
+inline constexpr ActionId ToolsSavePageFile{"tools.savePageFile"};
 inline constexpr ActionId HelpHelp{"help.help"};
 inline constexpr ActionId HelpAbout{"help.about"};
 }  // namespace act

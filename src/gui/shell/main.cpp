@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "tools/desktop_association.h"
 #include "app_shell.h"
 #include "common/file_io.h"
 #include "floating_window.h"
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
             command.kind == tavlo::StartKind::Document
                 ? ProgramStart::Editor
                 : tavlo::chooseProgramStart(command.kind, tavlo::pathFromUtf8(QCoreApplication::applicationFilePath().toStdString()));
+        // A desktop entry the user made earlier follows the program when it moved.
+        if (start == ProgramStart::Editor)
+            tavlo::refreshDocumentAssociation(paths.systemDir.parent_path(),
+                                              tavlo::pathFromUtf8(QCoreApplication::applicationFilePath().toStdString()));
         shell.start(command.kind == tavlo::StartKind::Document ? tavlo::ShellStart::Document
                     : start == ProgramStart::Editor            ? tavlo::ShellStart::Editor
                                                                : tavlo::ShellStart::OwnDocument);

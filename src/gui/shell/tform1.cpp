@@ -30,6 +30,7 @@
 #include "reader_options.h"
 #include "save_target.h"
 #include "search_panel.h"
+#include "tools_commands.h"
 #include "window_save_context.h"
 #include "webfolder/packed_folder.h"
 #include "workspace/journal.h"
@@ -93,6 +94,9 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     new PageFinder(*this, *m_services.prompts, this);
     m_pageLinks = new PageLinks(*this, *m_services.prompts, *m_services.shell, this);
     installAnnotations(*this, *m_services.prompts);
+    if (m_services.shell)
+        installTools(*this, *m_services.prompts, *m_services.shell,
+                     pathFromUtf8(QCoreApplication::applicationFilePath().toStdString()), m_paths.systemDir.parent_path());
     rebuildRecentMenu();
 
     m_clickRelease.setSingleShot(true);

@@ -1,6 +1,8 @@
 #include "page_views.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -145,10 +147,22 @@ public:
     using BrowserFileView::BrowserFileView;
     bool accepts(uint8_t kind) const override { return !pictureExtension(kind).empty(); }
     bool show(const PageData& page, const PageContext& ctx) override {
-        const std::string ext(pictureExtension(page.kind));
+        std::string ext(pictureExtension(page.kind));
+        QByteArray bytes = page.bytes;
+        if (ext == "tif") {
+            // The browser shows no TIFF: the picture goes to it as PNG.
+            // One it cannot read stays as it is (a broken-picture mark).
+            if (const QImage image = QImage::fromData(page.bytes); !image.isNull()) {
+                QBuffer png(&bytes);
+                bytes.clear();
+                png.open(QIODevice::WriteOnly);
+                if (image.save(&png, "PNG")) ext = "png";
+                else bytes = page.bytes;
+            }
+        }
         const QString picture =
             ctx.runFolder + QStringLiteral("pic1%1.%2").arg(page.index).arg(QString::fromStdString(ext));
-        if (!writePageFile(picture, page.bytes)) return false;
+        if (!writePageFile(picture, bytes)) return false;
         const QString html = ctx.runFolder + QStringLiteral("findhtmtmp%1.htm").arg(++m_host.counters->html);
         if (!writePageFile(html, QByteArray::fromStdString(picturePageHtml(static_cast<size_t>(page.index), ext)))) return false;
         addReadingScript(html, ctx, page.noCopy);
