@@ -189,6 +189,8 @@ void CatalogueEditor::wireActions() {
     m_menu->addAction(action(act::FileImportFolder));
     m_menu->addAction(reg.addAction(act::MlExportTree, QStringLiteral("导出目录(&L)")));
     m_menu->addAction(reg.addAction(act::MlSaveSubtree, QStringLiteral("目录另存为文书")));
+    m_menu->addAction(reg.addAction(act::MlTidyAll, QStringLiteral("整理全部文档(&Q)")));
+    m_menu->addAction(reg.addAction(act::MlTidySubtree, QStringLiteral("整理当前目录下文档(&P)")));
     m_menu->addSeparator();
     // The window's music command, in the entry's own menu as well.
     if (QAction* music = action(act::EntryMusic)) m_menu->addAction(music);

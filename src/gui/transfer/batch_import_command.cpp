@@ -1,15 +1,9 @@
 #include "batch_import_command.h"
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QPointer>
-#include <QProgressDialog>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <atomic>
 
+#include "cancellable_work.h"
 #include "catalogue/catalogue.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
@@ -113,62 +107,22 @@ ImportJobResult BatchImportCommand::importFiles(const std::vector<fs::path>& fil
 }
 
 ImportJobResult BatchImportCommand::runWithProgress(ImportJob job) {
-    QWidget& window = m_window.mainWindow();
     const size_t count = job.files.size();
-    QProgressDialog progress(progressText(job.files.front(), 0, count), QStringLiteral("取消"), 0,
-                             static_cast<int>(count), &window);
-    progress.setObjectName(QStringLiteral("importProgress"));
-    progress.setWindowTitle(kOperation);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    std::atomic<bool> cancel{false};
-    connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
-
-    const bool wasEnabled = window.isEnabled();
-    QPointer<QWidget> focus = QApplication::focusWidget();
-    window.setEnabled(false);
-    // A window of its own: the cancel button stays usable.
-    progress.setEnabled(true);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-
-    const std::vector<fs::path> names = job.files;
-    QPointer<QProgressDialog> box(&progress);
-    job.beforeFile = [this, box, names, count](size_t index) {
-        if (index < count)
-            QMetaObject::invokeMethod(
-                box,
-                [box, text = progressText(names[index], index, count), index] {
-                    if (!box) return;
-                    box->setLabelText(text);
-                    box->setValue(static_cast<int>(index));
-                },
-                Qt::QueuedConnection);
-        if (m_beforeFile) m_beforeFile(index);
-    };
-
-    ImportJobResult result;
-    std::exception_ptr error;
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&] {
-        try {
-            result = runImportJob(job, cancel);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }));
-    if (!watcher.isFinished()) loop.exec();
-    watcher.waitForFinished();
-
-    QApplication::restoreOverrideCursor();
-    progress.hide();
-    if (wasEnabled) window.setEnabled(true);
-    if (focus) focus->setFocus();
-    if (error) result.stopped = error;
-    return result;
+    try {
+        return runCancellable<ImportJobResult>(
+            m_window.mainWindow(), kOperation, progressText(job.files.front(), 0, count), count,
+            [&](const std::atomic<bool>& cancel, const WorkProgress& progress) {
+                job.beforeFile = [&](size_t index) {
+                    if (index < count) progress(index, progressText(job.files[index], index, count));
+                    if (m_beforeFile) m_beforeFile(index);
+                };
+                return runImportJob(job, cancel);
+            });
+    } catch (...) {
+        ImportJobResult failed;
+        failed.stopped = std::current_exception();
+        return failed;
+    }
 }
 
 void BatchImportCommand::addEntries(const ImportJobResult& result) {

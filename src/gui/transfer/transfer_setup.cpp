@@ -5,6 +5,7 @@
 #include "batch_import_command.h"
 #include "export_commands.h"
 #include "merge_command.h"
+#include "tidy_command.h"
 #include "window_parts.h"
 
 namespace tavlo {
@@ -15,6 +16,7 @@ Transfer installTransfer(WindowParts& window, UserPrompts& prompts) {
     transfer.import = new BatchImportCommand(window, prompts, owner);
     transfer.merge = new MergeCommand(window, prompts, owner);
     transfer.exports = new ExportCommands(window, prompts, owner);
+    transfer.tidy = new TidyCommand(window, prompts, owner);
     ActionRegistry& actions = window.actions();
     auto wire = [](QAction* action, QObject* receiver, auto slot) {
         if (!action) return;
@@ -34,6 +36,11 @@ Transfer installTransfer(WindowParts& window, UserPrompts& prompts) {
          [exports] { exports->exportCatalogue(); });
     wire(actions.addAction(act::MlSaveSubtree, QStringLiteral("目录另存为文书")), exports,
          [exports] { exports->saveSubtreeAsDocument(); });
+    TidyCommand* tidy = transfer.tidy;
+    wire(actions.addAction(act::MlTidyAll, QStringLiteral("整理全部文档(&Q)")), tidy,
+         [tidy] { tidy->tidyAll(); });
+    wire(actions.addAction(act::MlTidySubtree, QStringLiteral("整理当前目录下文档(&P)")), tidy,
+         [tidy] { tidy->tidySubtree(); });
     return transfer;
 }
 

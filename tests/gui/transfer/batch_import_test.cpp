@@ -132,7 +132,7 @@ TEST_F(BatchImportTest, CancelKeepsTheFilesImportedSoFarAsOneStep) {
             m_window.get(),
             [&] {
                 windowDisabled = !m_window->isEnabled();
-                auto* box = m_window->findChild<QProgressDialog*>(QStringLiteral("importProgress"));
+                auto* box = m_window->findChild<QProgressDialog*>(QStringLiteral("workProgress"));
                 ASSERT_NE(box, nullptr);
                 QPushButton* cancel = box->findChild<QPushButton*>();
                 ASSERT_NE(cancel, nullptr);
