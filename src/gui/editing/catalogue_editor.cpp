@@ -183,6 +183,15 @@ void CatalogueEditor::wireActions() {
     m_menu->addAction(undoAct);
     m_menu->addAction(redoAct);
     m_menu->addSeparator();
+    // Import and export: the transfer part wires them.
+    QAction* batchImport = action(act::FileBatchImport);
+    m_menu->addAction(batchImport);
+    m_menu->addAction(action(act::FileImportFolder));
+    m_menu->addAction(reg.addAction(act::MlExportTree, QStringLiteral("导出目录(&L)")));
+    m_menu->addAction(reg.addAction(act::MlSaveSubtree, QStringLiteral("目录另存为文书")));
+    m_menu->addAction(reg.addAction(act::MlTidyAll, QStringLiteral("整理全部文档(&Q)")));
+    m_menu->addAction(reg.addAction(act::MlTidySubtree, QStringLiteral("整理当前目录下文档(&P)")));
+    m_menu->addSeparator();
     // The window's music command, in the entry's own menu as well.
     if (QAction* music = action(act::EntryMusic)) m_menu->addAction(music);
     m_menu->addAction(props);
@@ -240,6 +249,18 @@ void CatalogueEditor::wireActions() {
             grid->addWidget(tb, 0, column == 9 ? 5 : column);
         ++column;
     }
+    auto* importButton = new QToolButton(m_toolbar);
+    importButton->setText(QStringLiteral("P"));
+    importButton->setToolTip(QStringLiteral("批量导入文档"));
+    importButton->setObjectName(QStringLiteral("tool_批量导入文档"));
+    importButton->setAutoRaise(true);
+    importButton->setFocusPolicy(Qt::NoFocus);
+    importButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    importButton->setEnabled(batchImport->isEnabled());
+    connect(importButton, &QToolButton::clicked, batchImport, &QAction::trigger);
+    connect(batchImport, &QAction::changed, importButton,
+            [batchImport, importButton] { importButton->setEnabled(batchImport->isEnabled()); });
+    moves->addWidget(importButton);
 }
 
 int CatalogueEditor::selected() const {

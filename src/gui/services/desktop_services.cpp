@@ -32,7 +32,10 @@ QString qtFilter(const QString& filter) {
         QString description = parts[i];
         const int paren = description.indexOf(QLatin1Char('('));
         if (paren > 0) description = description.left(paren);
-        out << description + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+        // Qt separates the patterns of one filter by spaces, the program by ";".
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
 }
@@ -54,6 +57,9 @@ public:
     }
     QStringList openFileNames(const QString& title, const QString& filter, const QString& folder) override {
         return QFileDialog::getOpenFileNames(nullptr, title, folder, qtFilter(filter));
+    }
+    QString existingFolder(const QString& title, const QString& folder) override {
+        return QFileDialog::getExistingDirectory(nullptr, title, folder);
     }
 };
 

@@ -24,6 +24,8 @@ public:
         const QString one = openFileName(title, filter, folder);
         return one.isEmpty() ? QStringList{} : QStringList{one};
     }
+    // An existing folder; empty when cancelled or without a dialog of its own.
+    virtual QString existingFolder(const QString& title, const QString& folder) { return {}; }
 };
 
 // Hands a file to the desktop's default application.

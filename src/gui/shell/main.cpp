@@ -26,6 +26,9 @@
 #ifdef TAVLO_HAVE_EBOOK_UI
 #include "ebook_setup.h"
 #endif
+#ifdef TAVLO_HAVE_TRANSFER
+#include "transfer_setup.h"
+#endif
 
 int main(int argc, char** argv) {
     if (auto probed = tavlo::runStartProbe(argc, argv, TAVLO_IS_READER_BUILD)) return *probed;
@@ -81,6 +84,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef TAVLO_HAVE_EBOOK_UI
     tavlo::installEbookTools(window, *services.prompts);
+#endif
+#ifdef TAVLO_HAVE_TRANSFER
+    tavlo::installTransfer(window, *services.prompts);
 #endif
     tavlo::AppShell shell(window, floating, QCoreApplication::applicationFilePath());
     const auto handedOver = [&window](const QString& title) {

@@ -1,0 +1,170 @@
+// A batch import of 500 mixed files (text, RTF, web pages, pictures, PDF)
+// from the real main window's menu (offscreen). The files are read and
+// stored off the GUI thread; what stays on it (preparing, adding the 500
+// entries, showing the last page) must never hold the event loop long:
+// target, no stall over 100 ms. Reported as the counter max_stall_ms, the
+// longest gap between two turns of a 1 ms timer while the import runs.
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+#include "common/file_io.h"
+#include "common/gbk.h"
+#include "shell/gui_fakes.h"
+#include "support/document_builder.h"
+#include "tform1.h"
+#include "transfer_setup.h"
+
+namespace tavlo {
+namespace {
+
+constexpr int kFiles = 500;
+
+class FolderPrompts : public test::FakePrompts {
+public:
+    QString folder;
+    QString existingFolder(const QString&, const QString&) override { return folder; }
+};
+
+void write(const fs::path& file, const std::string& bytes) {
+    writeFile(file, Bytes(bytes.begin(), bytes.end()));
+}
+
+std::string text(int i) {
+    std::string t = utf8ToGbk("第" + std::to_string(i) + "篇\r\n");
+    while (t.size() < 8000) t += utf8ToGbk("这是一段用于测试导入的中文正文，包含标点和数字 12345。\r\n");
+    return t;
+}
+
+// 500 files of five kinds, about 8 KB each.
+void makeFolder(const fs::path& folder) {
+    fs::create_directories(folder);
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%04d", i);
+        const fs::path base = folder / name;
+        switch (i % 5) {
+            case 0:
+                write(base.string() + ".txt", text(i));
+                break;
+            case 1:
+                write(base.string() + ".rtf", test::richEditRtf(text(i)));
+                break;
+            case 2:
+                write(base.string() + ".htm",
+                      "<html><head><meta charset=\"gbk\"></head><body><p>" + text(i) + "</p></body></html>");
+                break;
+            case 3:
+                write(base.string() + ".jpg", "\xff\xd8\xff\xe0" + std::string(8000, static_cast<char>(i)));
+                break;
+            case 4:
+                write(base.string() + ".pdf", "%PDF-1.4\n" + std::string(8000, 'x'));
+                break;
+        }
+    }
+}
+
+struct Fixture {
+    QTemporaryDir root;
+    FolderPrompts prompts;
+    test::FakeShell shell;
+    test::FakeOffice office;
+    test::FakeMedia media;
+    std::unique_ptr<TForm1> window;
+
+    Fixture() {
+        const fs::path dir = pathFromUtf8(root.path().toStdString());
+        makeFolder(dir / "files");
+        prompts.folder = QString::fromStdString(pathToUtf8(dir / "files"));
+        test::DocumentSpec spec;
+        test::EntrySpec e;
+        e.name = "开始";
+        const std::string rtf = test::richEditRtf(utf8ToGbk("开始"));
+        e.page.assign(rtf.begin(), rtf.end());
+        spec.entries.push_back(e);
+        writeFile(dir / "bench.tdk", test::buildDocument(spec));
+        window = std::make_unique<TForm1>(PlatformPaths::under(dir / "home"),
+                                          TForm1::Services{&prompts, &shell, &office, &media});
+        installTransfer(*window, prompts);
+        window->settings().setImportedWordWithoutSearch(true);
+        window->resize(1000, 700);
+        window->show();
+        bool opened = false;
+        QObject::connect(window.get(), &TForm1::documentOpened, [&] { opened = true; });
+        window->openFile(QString::fromStdString(pathToUtf8(dir / "bench.tdk")));
+        test::waitUntil([&] { return opened; }, 60000);
+    }
+};
+
+std::unique_ptr<Fixture>& fixture() {
+    static std::unique_ptr<Fixture> made;
+    if (!made) made = std::make_unique<Fixture>();
+    return made;
+}
+
+void BM_ImportFolderFromMenu(benchmark::State& state) {
+    Fixture& f = *fixture();
+    if (!f.window->document()) {
+        state.SkipWithError("document did not open");
+        return;
+    }
+    QAction* import = f.window->actions().action(act::FileImportFolder);
+    double worst = 0;
+    for (auto _ : state) {
+        bool done = false;
+        qint64 longest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        ticker.start();
+        QTimer::singleShot(5, [&] {
+            import->trigger();
+            done = true;
+        });
+        test::waitUntil([&] { return done; }, 600000);
+        // The last turns after the import returned count too.
+        test::waitUntil([] { return false; }, 20);
+        ticker.stop();
+        worst = std::max(worst, static_cast<double>(longest));
+        state.PauseTiming();
+        if (f.window->controller().entryCount() != kFiles + 1)
+            state.SkipWithError("not every file was imported");
+        f.window->controller().undo();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = worst;
+}
+BENCHMARK(BM_ImportFolderFromMenu)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+void closeBenchWindows() {
+    fixture().reset();
+}
+}  // namespace tavlo
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tavlo::closeBenchWindows();
+    return 0;
+}
