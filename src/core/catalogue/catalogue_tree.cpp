@@ -62,51 +62,92 @@ CatalogueTree CatalogueTree::fromTreeText(std::string_view text) {
 
 namespace {
 
-// Calls lineEnd(at) for the offset of every '\n' in [p, p + n), in order.
-// Catalogue lines are short, so finding them sixteen bytes at a time costs
-// far less than one memchr call per line.
-template <typename LineEnd>
-void forEachNewline(const char* p, size_t n, LineEnd&& lineEnd) {
-    size_t i = 0;
+// Lines are found 64 bytes at a time: one mask of the '\n' bytes per block is
+// walked bit by bit, so the branches follow blocks rather than bytes or lines
+// (catalogue lines are short and of every length).
+[[gnu::always_inline]] inline uint64_t newlineMask(const char* p) {
 #if defined(__SSE2__)
     const __m128i newline = _mm_set1_epi8('\n');
-    for (; n - i >= 16; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
-        while (mask != 0) {
-            lineEnd(i + static_cast<size_t>(__builtin_ctz(mask)));
-            mask &= mask - 1;
-        }
+    auto bits = [&](int i) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        return static_cast<uint64_t>(
+            static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline))));
+    };
+    return bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(p[i] == '\n') << i;
+    return mask;
+#endif
+}
+
+// The number of '\t' bytes at p (stopping at end).
+[[gnu::always_inline]] inline size_t leadingTabs(const char* p, const char* end) {
+    size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t');
+    while (end - p - static_cast<ptrdiff_t>(n) >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+        const auto others = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab))) & 0xFFFFu;
+        if (others != 0) return n + static_cast<size_t>(__builtin_ctz(others));
+        n += 16;
     }
 #endif
-    for (; i < n; ++i)
-        if (p[i] == '\n') lineEnd(i);
+    while (p + n < end && p[n] == '\t') ++n;
+    return n;
 }
 
 }  // namespace
 
+// Builds the nodes of one tree text, line by line, leaving each name where it lies.
+class CatalogueTree::TextReader {
+public:
+    TextReader(const char* text, size_t size, std::vector<Node>& nodes)
+        : m_line(text), m_end(text + size), m_nodes(nodes) {}
+
+    // The line from the end of the previous one up to lineEnd (its '\n', or
+    // the end of the text).
+    [[gnu::always_inline]] void addLine(const char* lineEnd) {
+        const char* const next = lineEnd + 1;
+        // The '\n' ends a run of tabs as well as the text's end does.
+        const size_t tabs = leadingTabs(m_line, m_end);
+        const char* const name = m_line + tabs;
+        if (lineEnd > name && lineEnd[-1] == '\r') --lineEnd;
+        const int depth = static_cast<int>(std::min<size_t>(tabs, static_cast<size_t>(m_previous + 1)));
+        m_nodes.push_back(Node{depth, static_cast<uint32_t>(lineEnd - name), name});
+        m_previous = depth;
+        m_line = next;
+    }
+    // A last line without its end.
+    void finish() {
+        if (m_line < m_end) addLine(m_end);
+    }
+
+private:
+    const char* m_line;
+    const char* const m_end;
+    std::vector<Node>& m_nodes;
+    int m_previous = -1;
+};
+
 // One pass over the text: each line's name is left where it lies.
 CatalogueTree CatalogueTree::fromTreeText(Bytes&& bytes, size_t expectedLines) {
     auto text = std::make_shared<const Bytes>(std::move(bytes));
-    CatalogueTree tree;
     const char* const begin = reinterpret_cast<const char*>(text->data());
     const size_t size = text->size();
-    tree.m_nodes.reserve(std::min(expectedLines, size + 1));
-    int previous = -1;
-    size_t lineStart = 0;
-    auto addLine = [&](size_t end) {
-        const char* line = begin + lineStart;
-        const char* lineEnd = begin + end;
-        const char* name = line;
-        while (name < lineEnd && *name == '\t') ++name;
-        if (lineEnd > name && lineEnd[-1] == '\r') --lineEnd;
-        const int depth = static_cast<int>(std::min<ptrdiff_t>(name - line, previous + 1));
-        tree.m_nodes.push_back(Node{depth, static_cast<uint32_t>(lineEnd - name), name});
-        previous = depth;
-        lineStart = end + 1;
-    };
-    forEachNewline(begin, size, addLine);
-    if (lineStart < size) addLine(size);  // a last line without its end
+    std::vector<Node> nodes;
+    nodes.reserve(std::min(expectedLines, size + 1));
+    TextReader reader(begin, size, nodes);
+    size_t at = 0;
+    for (; size - at >= 64; at += 64) {
+        for (uint64_t mask = newlineMask(begin + at); mask != 0; mask &= mask - 1)
+            reader.addLine(begin + at + __builtin_ctzll(mask));
+    }
+    for (; at < size; ++at)
+        if (begin[at] == '\n') reader.addLine(begin + at);
+    reader.finish();
+    CatalogueTree tree;
+    tree.m_nodes = std::move(nodes);
     if (size != 0) tree.m_blocks.push_back(std::move(text));
     return tree;
 }

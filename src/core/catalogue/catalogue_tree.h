@@ -93,6 +93,8 @@ private:
         const char* name = nullptr;
     };
 
+    class TextReader;
+
     const char* keep(std::string_view bytes);
     void clampDepths();
 

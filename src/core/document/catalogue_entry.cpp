@@ -67,7 +67,7 @@ static_assert(offsetof(CatalogueEntry, padding53) == off::pad53);
 static_assert(std::is_trivially_copyable_v<CatalogueEntry>);
 
 namespace {
-constexpr bool kImageIsMemory = std::endian::native == std::endian::little;
+constexpr bool kImageIsMemory = CatalogueEntry::kImageIsMemory;
 
 void encodeFields(const CatalogueEntry& e, uint8_t* out) {
     writeI32(out + off::pageOffset, e.pageOffset);

@@ -4,6 +4,7 @@
 // node whose pre-order index is i; the entry's name lives in the catalogue.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -77,6 +78,9 @@ struct CatalogueEntry {
 
     static constexpr size_t kImageSize = 56;
     static constexpr size_t kOldImageSize = 20;  // files older than "5.0"
+    // On a little-endian machine a record's image is its memory, so records
+    // may be read straight into entries.
+    static constexpr bool kImageIsMemory = std::endian::native == std::endian::little;
 
     bool isCompressed() const { return storage == 1 || storage == 4; }
     bool wordWrapOff() const { return displayFlags >= 10; }

@@ -60,7 +60,7 @@ struct SearchSnapshot {
 // The catalogue and records of an opened document.
 SearchSnapshot makeSnapshot(const Document& document, std::shared_ptr<const PageSource> pages);
 // The same from a session, whose catalogue holds the tree and records:
-//   auto pages = std::make_shared<ReaderPageSource>(session.reader().document(),
+//   auto pages = std::make_shared<ReaderPageSource>(session.reader(),
 //       DataSources{session.scratch(), session.upgradeSources(), nullptr});
 //   makeSnapshot(session.catalogue().tree(), session.catalogue().entries(), pages);
 SearchSnapshot makeSnapshot(const CatalogueTree& catalogue, const std::vector<CatalogueEntry>& entries,

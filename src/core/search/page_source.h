@@ -28,6 +28,8 @@ public:
 class ReaderPageSource final : public PageSource {
 public:
     ReaderPageSource(const Document& document, DataSources sources = {});
+    // A copy of what the reader reads by (its document's places and records).
+    ReaderPageSource(const ItemReader& reader, DataSources sources);
     ReaderPageSource(const ReaderPageSource&) = delete;
     ReaderPageSource& operator=(const ReaderPageSource&) = delete;
 

@@ -68,9 +68,11 @@ bool BoundedFile::preload(uint64_t count) {
     return true;
 }
 
-std::optional<uint32_t> BoundedFile::preloadSummed(uint64_t keepCount, uint64_t sumCount) {
+std::optional<uint32_t> BoundedFile::preloadSummed(uint64_t keepCount, uint64_t sumCount,
+                                                   std::span<const ReadTarget> targets) {
     sumCount = std::min(sumCount, m_end - m_begin);
     keepCount = std::min(keepCount, sumCount);
+    for (const ReadTarget& t : targets) require(t.position, t.count, "a section read while summing");
     try {
         if (keepCount > m_prefixSize) {
             auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(keepCount));
@@ -78,19 +80,34 @@ std::optional<uint32_t> BoundedFile::preloadSummed(uint64_t keepCount, uint64_t 
             m_prefix = std::move(buffer);
             m_prefixSize = keepCount;
         }
-        const uint64_t held = std::min(m_prefixSize, sumCount);
-        uint32_t sum = sumBytes(ByteView(m_prefix.get(), static_cast<size_t>(held)));
-        // The rest of the range through a buffer that stays in the cache.
+        uint64_t summed = std::min(m_prefixSize, sumCount);
+        uint32_t sum = sumBytes(ByteView(m_prefix.get(), static_cast<size_t>(summed)));
+        // Bytes between the targets pass through a buffer that stays in the cache.
+        std::unique_ptr<uint8_t[]> chunk;
         constexpr uint64_t kChunk = 128 * 1024;
-        if (held < sumCount) {
-            auto chunk = std::make_unique_for_overwrite<uint8_t[]>(kChunk);
-            for (uint64_t at = held; at < sumCount;) {
-                const uint64_t n = std::min(kChunk, sumCount - at);
-                m_file->readInto(m_begin + at, chunk.get(), n);
+        auto sumUpTo = [&](uint64_t to) {
+            while (summed < to) {
+                if (!chunk) chunk = std::make_unique_for_overwrite<uint8_t[]>(kChunk);
+                const uint64_t n = std::min(kChunk, to - summed);
+                m_file->readInto(m_begin + summed, chunk.get(), n);
                 sum += sumBytes(ByteView(chunk.get(), static_cast<size_t>(n)));
-                at += n;
+                summed += n;
+            }
+        };
+        for (const ReadTarget& t : targets) {
+            const uint64_t start = t.position - m_begin;
+            sumUpTo(std::min(start, sumCount));
+            if (t.count == 0) continue;
+            m_file->readInto(t.position, t.out, t.count);
+            // The part of the target inside the range and not summed yet.
+            const uint64_t from = std::max(start, summed);
+            const uint64_t to = std::min(start + t.count, sumCount);
+            if (from < to) {
+                sum += sumBytes(ByteView(t.out + (from - start), static_cast<size_t>(to - from)));
+                summed = to;
             }
         }
+        sumUpTo(sumCount);
         return sum;
     } catch (const IoError&) {
         return std::nullopt;

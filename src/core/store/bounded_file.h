@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "common/bytes.h"
@@ -46,7 +47,18 @@ public:
     // (at most sumCount) for later reads as preload does. The bytes beyond
     // keepCount pass through a small buffer only. Nothing when they cannot be
     // read.
-    std::optional<uint32_t> preloadSummed(uint64_t keepCount, uint64_t sumCount);
+    //
+    // `targets` (in order, apart, inside the bounds) are read straight into
+    // the caller's memory during the same pass, their bytes in the range
+    // summed there: sections loading keeps are read once, not copied out of a
+    // preloaded buffer.
+    struct ReadTarget {
+        uint64_t position = 0;
+        uint8_t* out = nullptr;
+        uint64_t count = 0;
+    };
+    std::optional<uint32_t> preloadSummed(uint64_t keepCount, uint64_t sumCount,
+                                          std::span<const ReadTarget> targets = {});
     // The bytes of [position, position + count): a view into the preloaded
     // start when they lie there, otherwise read into `scratch`. The view lives
     // as long as this file and `scratch`.

@@ -47,12 +47,45 @@ uint64_t upToCatalogue(const DocumentHeader& h) {
            static_cast<uint64_t>(std::max(h.catalogueTextSize(), 0));
 }
 
+// The entry records and the catalogue block, read by the checksum's pass
+// straight into the buffers loading keeps, so they are neither copied out of
+// a preloaded buffer nor read twice.
+struct PrereadSections {
+    bool present = false;
+    uint64_t recordsPosition = 0;
+    std::vector<CatalogueEntry> records;  // stored images, not yet normalised
+    uint64_t cataloguePosition = 0;
+    Bytes catalogueBlock;
+};
+
+// Sizes the buffers of `preread` and returns where to read them, when the
+// records are images of entries' memory and both sections lie inside the
+// checksum range (which bounds what is allocated before anything is parsed).
+std::vector<BoundedFile::ReadTarget> planPreread(const BoundedFile& file, const DocumentHeader& h,
+                                                 PrereadSections& preread) {
+    if (!CatalogueEntry::kImageIsMemory || versionOlder(h.version(), "5.0")) return {};
+    if (h.descriptionSize() < 0 || h.entryCount() < 0 || h.catalogueTextSize() < 0) return {};
+    const auto count = static_cast<uint64_t>(h.entryCount());
+    const uint64_t recordsAt = DocumentHeader::kSize + static_cast<uint64_t>(h.descriptionSize());
+    const uint64_t recordsSize = count * CatalogueEntry::kImageSize;
+    const auto catalogueSize = static_cast<uint64_t>(h.catalogueTextSize());
+    if (recordsAt + recordsSize + catalogueSize > openingPrefix(file)) return {};
+    preread.recordsPosition = file.begin() + recordsAt;
+    preread.records.resize(static_cast<size_t>(count));
+    preread.cataloguePosition = preread.recordsPosition + recordsSize;
+    preread.catalogueBlock.resize(static_cast<size_t>(catalogueSize));
+    return {{preread.recordsPosition, reinterpret_cast<uint8_t*>(preread.records.data()), recordsSize},
+            {preread.cataloguePosition, preread.catalogueBlock.data(), catalogueSize}};
+}
+
 // The checksum over the document's own extent (upgrade files by the same
-// rule). The range is read once; the first `keep` bytes stay for loading.
-ChecksumResult verifyChecksum(BoundedFile& file, uint64_t keep) {
+// rule). The range is read once; the first `keep` bytes stay for loading and
+// the targets are read into their buffers on the way.
+ChecksumResult verifyChecksum(BoundedFile& file, uint64_t keep,
+                              std::span<const BoundedFile::ReadTarget> targets = {}) {
     const uint64_t size = file.end() - file.begin();
     if (size < kChecksumMinimumSize) return ChecksumResult::Invalid;
-    const std::optional<uint32_t> t = file.preloadSummed(keep, checksumCoveredLength(size));
+    const std::optional<uint32_t> t = file.preloadSummed(keep, checksumCoveredLength(size), targets);
     if (!t) return ChecksumResult::Error;
     uint8_t field[4];
     try {
@@ -113,9 +146,7 @@ uint64_t sectionSize(int32_t size, const char* what) {
     return static_cast<uint64_t>(size);
 }
 
-Bytes expandSection(BoundedFile& file, uint64_t position, uint64_t size, const std::string& what) {
-    Bytes scratch;
-    const ByteView block = file.view(position, size, what, scratch);
+Bytes expandNamed(ByteView block, const std::string& what) {
     try {
         return expandItem(block);
     } catch (const FormatError& e) {
@@ -123,10 +154,17 @@ Bytes expandSection(BoundedFile& file, uint64_t position, uint64_t size, const s
     }
 }
 
-// `loading`: the bytes loading parses are kept from the checksum's read.
-HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options, bool loading,
-                        bool& fileRewritten);
-Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options);
+Bytes expandSection(BoundedFile& file, uint64_t position, uint64_t size, const std::string& what) {
+    Bytes scratch;
+    return expandNamed(file.view(position, size, what, scratch), what);
+}
+
+// `preread` (when loading follows): the bytes loading parses are kept from
+// the checksum's read.
+HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options,
+                        PrereadSections* preread, bool& fileRewritten);
+Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options,
+                    PrereadSections* preread = nullptr);
 
 BoundedFile openBounded(std::shared_ptr<const FileHandle> file, const OpenOptions& options) {
     return BoundedFile(std::move(file), options.base,
@@ -141,7 +179,7 @@ BoundedFile openBounded(const fs::path& path, const OpenOptions& options) {
 HeaderCheck checkDocument(const fs::path& path, const OpenOptions& options) {
     BoundedFile file = openBounded(path, options);
     bool fileRewritten = false;
-    return checkOpened(file, path, options, false, fileRewritten);
+    return checkOpened(file, path, options, nullptr, fileRewritten);
 }
 
 Document openDocument(const fs::path& path, const OpenOptions& options) {
@@ -153,7 +191,8 @@ Document openDocument(std::shared_ptr<const FileHandle> handle, const fs::path& 
     // One read of the start of the file serves the checks and the loading.
     BoundedFile file = openBounded(handle, options);
     bool fileRewritten = false;
-    const HeaderCheck check = checkOpened(file, path, options, true, fileRewritten);
+    PrereadSections preread;
+    const HeaderCheck check = checkOpened(file, path, options, &preread, fileRewritten);
     if (check != HeaderCheck::Ok) refuse(check);
     Document doc;
     if (fileRewritten) {
@@ -161,7 +200,7 @@ Document openDocument(std::shared_ptr<const FileHandle> handle, const fs::path& 
         BoundedFile fresh = openBounded(handle, options);
         doc = loadOpened(fresh, path, options);
     } else {
-        doc = loadOpened(file, path, options);
+        doc = loadOpened(file, path, options, &preread);
     }
     if (!doc.passwords.open.empty() && (!options.password || *options.password != doc.passwords.open))
         throw OpenRefused("wrong open password", MessageCode::WrongOpenPassword, HeaderCheck::Ok);
@@ -175,10 +214,9 @@ Document loadDocument(const fs::path& path, const OpenOptions& options) {
 
 namespace {
 
-HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options, bool loading,
-                        bool& fileRewritten) {
+HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options,
+                        PrereadSections* preread, bool& fileRewritten) {
     DocumentHeader header = readHeader(file, options);
-    const uint64_t keep = loading ? upToCatalogue(header) : DocumentHeader::kSize;
     bool checksumFresh = false;
     if (versionOlder(header.version(), kRewriteVersion) && options.origin != DocumentOrigin::UpgradeFile) {
         rewriteOldHeader(header);
@@ -200,16 +238,28 @@ HeaderCheck checkOpened(BoundedFile& file, const fs::path& path, const OpenOptio
         checksumFresh = true;
     }
     if (!options.runningProgram && !checksumFresh) {
-        const ChecksumResult result = verifyChecksum(file, keep);
+        uint64_t keep = DocumentHeader::kSize;
+        std::vector<BoundedFile::ReadTarget> targets;
+        if (preread) {
+            targets = planPreread(file, header, *preread);
+            // With the records and catalogue read apart, the header and the
+            // description stay in the preloaded start.
+            keep = targets.empty() ? upToCatalogue(header)
+                                   : DocumentHeader::kSize + static_cast<uint64_t>(header.descriptionSize());
+        }
+        const ChecksumResult result = verifyChecksum(file, keep, targets);
         if (result == ChecksumResult::Error) return HeaderCheck::Silent;
         if (result == ChecksumResult::Invalid) return HeaderCheck::Tampered;
+        if (preread && !targets.empty()) preread->present = true;
     }
     if (!options.runningProgram && !markerAccepted(header, options)) return HeaderCheck::BadFormat;
     if (!header.headerSumValid()) return HeaderCheck::Tampered;
     return HeaderCheck::Ok;
 }
 
-Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options) {
+Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& options,
+                    PrereadSections* preread) {
+    if (preread && !preread->present) preread = nullptr;
     Document doc;
     doc.path = path;
     doc.origin = options.origin;
@@ -228,8 +278,12 @@ Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& 
     doc.openingMode = doc.header.openingMode().value_or(OpeningMode::Normal);
 
     // The header, description, records and catalogue text are read from one
-    // buffer (already there when the checks ran on this file).
-    file.preload(std::min(upToCatalogue(doc.header), openingPrefix(file)));
+    // buffer (already there when the checks ran on this file), unless the
+    // checks read the records and catalogue into their own buffers.
+    const uint64_t parsedFromStart =
+        preread ? DocumentHeader::kSize + static_cast<uint64_t>(std::max(doc.header.descriptionSize(), 0))
+                : upToCatalogue(doc.header);
+    file.preload(std::min(parsedFromStart, openingPrefix(file)));
 
     // Description.
     uint64_t pos = options.base + DocumentHeader::kSize;
@@ -247,18 +301,26 @@ Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& 
         versionOlder(v, "5.0") ? CatalogueEntry::kOldImageSize : CatalogueEntry::kImageSize;
     const auto count = static_cast<uint64_t>(doc.storedEntryCount);
     file.require(pos, count * recordSize, "the entry records");
+    const bool recordsPreread = preread && preread->recordsPosition == pos &&
+                                recordSize == CatalogueEntry::kImageSize && preread->records.size() == count;
     Bytes recordScratch;
-    const ByteView records = file.view(pos, count * recordSize, "the entry records", recordScratch);
+    const ByteView records =
+        recordsPreread ? ByteView() : file.view(pos, count * recordSize, "the entry records", recordScratch);
     pos += count * recordSize;
 
     // Catalogue text: compressed, or plain bytes minus the key up to "5.0.5".
     doc.bases.catalogueText = pos;
     const uint64_t catalogueSize = sectionSize(doc.header.catalogueTextSize(), "the catalogue text");
     Bytes treeText;
+    const bool cataloguePreread =
+        preread && preread->cataloguePosition == pos && preread->catalogueBlock.size() == catalogueSize;
     if (catalogueSize > 0) {
         if (versionUpTo(v, "5.0.5")) {
-            treeText = file.read(pos, catalogueSize, "the catalogue text");
+            treeText = cataloguePreread ? std::move(preread->catalogueBlock)
+                                        : file.read(pos, catalogueSize, "the catalogue text");
             unscrambleDescription(treeText, doc.header.scrambleKey());
+        } else if (cataloguePreread) {
+            treeText = expandNamed(preread->catalogueBlock, "the catalogue text");
         } else {
             treeText = expandSection(file, pos, catalogueSize, "the catalogue text");
         }
@@ -270,8 +332,13 @@ Document loadOpened(BoundedFile& file, const fs::path& path, const OpenOptions& 
     // are empty, surplus ones dropped).
     const size_t nodeCount = doc.catalogue.size();
     const size_t decoded = static_cast<size_t>(std::min<uint64_t>(count, nodeCount));
-    doc.entries.reserve(nodeCount);
-    CatalogueEntry::appendFromImages(records.first(decoded * recordSize), recordSize, doc.entries);
+    if (recordsPreread) {
+        doc.entries = std::move(preread->records);
+        doc.entries.resize(decoded);
+    } else {
+        doc.entries.reserve(nodeCount);
+        CatalogueEntry::appendFromImages(records.first(decoded * recordSize), recordSize, doc.entries);
+    }
     const EntryRules rules(v);
     for (CatalogueEntry& e : doc.entries) normaliseEntry(e, rules);
     doc.entries.resize(nodeCount);

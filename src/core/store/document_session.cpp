@@ -209,8 +209,9 @@ const ItemReader& DocumentSession::reader() const {
     m_view.origin = m_doc.origin;
     m_view.bases = m_doc.bases;
     m_view.version = m_doc.version;
-    m_view.entries = m_catalogue.entries();
-    m_reader = std::make_unique<ItemReader>(m_view, DataSources{m_scratch, m_upgrades, m_source});
+    // The records are read where the catalogue keeps them: copying them for
+    // every page shown cost time in proportion to the document.
+    m_reader = std::make_unique<ItemReader>(m_view, m_catalogue.entries(), DataSources{m_scratch, m_upgrades, m_source});
     return *m_reader;
 }
 

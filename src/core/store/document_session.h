@@ -303,7 +303,7 @@ private:
     FileIdentity m_sourceIdentity;
     Bytes m_webFolderSection;  // the packed web folder as read (kept on save)
     std::vector<UpgradeSource> m_upgrades;
-    mutable Document m_view;  // small copy for reader(): bases, path, records
+    mutable Document m_view;  // small copy for reader(): bases and path (records stay in m_catalogue)
     mutable std::unique_ptr<ItemReader> m_reader;
 };
 

@@ -49,13 +49,16 @@ std::string safeFileName(std::string name, const std::string& fallback) {
 }  // namespace
 
 ItemReader::ItemReader(const Document& document, DataSources sources)
-    : m_doc(document), m_sources(std::move(sources)) {}
+    : ItemReader(document, document.entries, std::move(sources)) {}
+
+ItemReader::ItemReader(const Document& document, const std::vector<CatalogueEntry>& entries, DataSources sources)
+    : m_doc(document), m_entries(&entries), m_sources(std::move(sources)) {}
 
 const CatalogueEntry& ItemReader::entry(size_t index) const {
-    if (index >= m_doc.entries.size())
+    if (index >= m_entries->size())
         throw FormatError("entry " + std::to_string(index) + " does not exist (the document has " +
-                          std::to_string(m_doc.entries.size()) + " entries)");
-    return m_doc.entries[index];
+                          std::to_string(m_entries->size()) + " entries)");
+    return (*m_entries)[index];
 }
 
 const UpgradeSource& ItemReader::upgrade(uint8_t source) const {
@@ -293,8 +296,9 @@ std::string picturePageHtml(size_t index, const std::string& extension) {
 
 fs::path extractPage(const ItemReader& reader, size_t index, const fs::path& folder) {
     const Document& doc = reader.document();
-    if (index >= doc.entries.size()) throw FormatError("entry " + std::to_string(index) + " does not exist");
-    const CatalogueEntry& e = doc.entries[index];
+    const std::vector<CatalogueEntry>& entries = reader.entries();
+    if (index >= entries.size()) throw FormatError("entry " + std::to_string(index) + " does not exist");
+    const CatalogueEntry& e = entries[index];
     fs::create_directories(folder);
     const std::string i = std::to_string(index);
     auto write = [&](const std::string& name, ByteView bytes) {

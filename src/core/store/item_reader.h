@@ -56,8 +56,14 @@ struct ItemLocation {
 class ItemReader {
 public:
     explicit ItemReader(const Document& document, DataSources sources = {});
+    // The same over records held apart from the document (kept live, not
+    // copied: an editing session's records as they are now).
+    ItemReader(const Document& document, const std::vector<CatalogueEntry>& entries, DataSources sources = {});
 
+    // The document's places (path, section bases, version); its records may
+    // be held apart: the records items are located by are entries().
     const Document& document() const { return m_doc; }
+    const std::vector<CatalogueEntry>& entries() const { return *m_entries; }
 
     // Nothing when the entry has no such item. A missing source file throws
     // TavloError with code DataFileDeleted; an entry index out of range or an
@@ -100,6 +106,7 @@ private:
     int32_t readPrefix(const ItemLocation& location) const;
 
     const Document& m_doc;
+    const std::vector<CatalogueEntry>* m_entries;
     DataSources m_sources;
 };
 

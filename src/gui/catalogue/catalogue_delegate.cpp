@@ -14,10 +14,9 @@ constexpr int kKeptNames = 4096;
 CatalogueDelegate::CatalogueDelegate(QObject* parent) : QStyledItemDelegate(parent), m_texts(kKeptNames) {}
 
 const QStaticText& CatalogueDelegate::laidOut(const QString& text, const QFont& font) const {
-    const QString fontKey = font.key();
-    if (fontKey != m_fontKey) {
+    if (font != m_font) {
         m_texts.clear();
-        m_fontKey = fontKey;
+        m_font = font;
     }
     if (QStaticText* kept = m_texts.object(text)) return *kept;
     auto* made = new QStaticText(text);

@@ -8,6 +8,7 @@
 // which elides it.
 
 #include <QCache>
+#include <QFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -24,7 +25,9 @@ private:
     const QStaticText& laidOut(const QString& text, const QFont& font) const;
 
     mutable QCache<QString, QStaticText> m_texts;
-    mutable QString m_fontKey;
+    // The font the kept texts were laid out in (compared as a font: building
+    // its key for every row cost more than drawing the row's text).
+    mutable QFont m_font;
 };
 
 }  // namespace tavlo

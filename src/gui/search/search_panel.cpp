@@ -226,7 +226,7 @@ void SearchPanel::runSearch() {
 
     const DocumentSession& session = controller.session();
     auto pages = std::make_shared<search::ReaderPageSource>(
-        session.reader().document(), DataSources{session.scratch(), session.upgradeSources(), nullptr});
+        session.reader(), DataSources{session.scratch(), session.upgradeSources(), nullptr});
     search::SearchSnapshot snapshot =
         search::makeSnapshot(session.catalogue().tree(), session.catalogue().entries(), std::move(pages));
 

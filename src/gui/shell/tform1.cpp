@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "catalogue_delegate.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "annotations_setup.h"
@@ -24,6 +25,7 @@
 #include "bookmark_panel.h"
 #include "catalogue_delegate.h"
 #include "index_panel.h"
+#include "location_line.h"
 #include "music_player.h"
 #include "page_finder.h"
 #include "page_links.h"
@@ -31,8 +33,8 @@
 #include "save_target.h"
 #include "search_panel.h"
 #include "tools_commands.h"
-#include "window_save_context.h"
 #include "webfolder/packed_folder.h"
+#include "window_save_context.h"
 #include "workspace/journal.h"
 
 namespace tavlo {
@@ -42,6 +44,7 @@ namespace {
 const QString kProduct = QStringLiteral("Tavlo文书");
 const QString kFilter = QStringLiteral("Tavlo格式文件(*.tdk)|*.tdk");
 const QString kNotice = QStringLiteral("提示");
+const QString kLocationPrefix = QStringLiteral("  当前目录：");
 constexpr int kClickReleaseMs = 3000;
 
 QString qpath(const fs::path& p) { return QString::fromStdString(pathToUtf8(p)); }
@@ -160,7 +163,7 @@ void TForm1::buildWindow() {
     m_location->setObjectName(QStringLiteral("locationLabel"));
     m_location->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_location->setContentsMargins(4, 3, 4, 3);
-    pageLayout->addWidget(m_location);
+    pageLayout->addWidget(new LocationLine(m_location, kLocationPrefix, pageArea));
 
     m_pageStack = new QStackedWidget(pageArea);
     m_richEdit = new QTextEdit(m_pageStack);
@@ -633,7 +636,7 @@ void TForm1::showEntry(int index) {
     m_selecting = true;
     m_tree->setCurrentIndex(m_catalogue->indexOfEntry(index));
     m_selecting = false;
-    m_location->setText(QStringLiteral("  当前目录：") + m_catalogue->path(index));
+    m_location->setText(kLocationPrefix + m_catalogue->path(index));
     if (entry.pageLength == 0) {
         m_richEdit->clear();
         showBlankPage();

@@ -10,6 +10,7 @@
 #include "common/gbk.h"
 #include "page_templates.h"
 #include "rich_text_bridge.h"
+#include "steady_scroll_bar.h"
 #include "store/item_reader.h"
 
 namespace tavlo {
@@ -46,7 +47,10 @@ QString addReadingScript(const QString& file, const PageContext& ctx, bool noCop
 
 class RichTextPageView : public PageView {
 public:
-    explicit RichTextPageView(const PageViewHost& host) : m_host(host) {}
+    explicit RichTextPageView(const PageViewHost& host) : m_host(host) {
+        // Pages of the same length leave the editor's bars as they were.
+        if (host.richEdit) useSteadyScrollBars(host.richEdit);
+    }
     bool accepts(uint8_t kind) const override { return kind == 0; }
     bool show(const PageData& page, const PageContext& ctx) override {
         QTextEdit* edit = m_host.richEdit;

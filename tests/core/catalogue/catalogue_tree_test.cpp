@@ -30,6 +30,58 @@ TEST(CatalogueTree, ClampsImpossibleDepthsAndKeepsEveryLine) {
     EXPECT_TRUE(CatalogueTree::fromTreeText("").empty());
 }
 
+// Lines are split in blocks of 64 bytes and tabs counted 16 at a time: runs
+// of tabs, CRs and line ends on both sides of those steps must read as they
+// do byte by byte.
+TEST(CatalogueTree, TreeTextLinesAreReadWhereverTheyFallInTheText) {
+    const std::string tabs20(20, '\t');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<CatalogueNode> nodes;
+    };
+    const std::vector<Case> cases = {
+        {"a line end alone", "\n", {{0, ""}}},
+        {"a CR alone", "\r", {{0, ""}}},
+        {"tabs alone", "\t\t\r\n", {{0, ""}}},
+        {"CR and tab inside a name", "a\rb\t c\r\n", {{0, "a\rb\t c"}}},
+        {"only the last CR is dropped", "a\r\r\n", {{0, "a\r"}}},
+        {"twenty tabs", "a\n" + tabs20 + "x\r\n", {{0, "a"}, {1, "x"}}},
+        {"twenty tabs before a long name",
+         "a\n\tb\n" + tabs20 + std::string(40, 'x'),
+         {{0, "a"}, {1, "b"}, {2, std::string(40, 'x')}}},
+        {"twenty tabs ending the text", "a\n" + tabs20, {{0, "a"}, {1, ""}}},
+        {"tabs across a block", std::string(62, 'n') + "\n\t\tb\n", {{0, std::string(62, 'n')}, {1, "b"}}},
+        {"line end on a block's last byte",
+         std::string(63, 'n') + "\n\tb",
+         {{0, std::string(63, 'n')}, {1, "b"}}},
+        {"CR and LF on two blocks",
+         std::string(63, 'n') + "\r\nb\r\n",
+         {{0, std::string(63, 'n')}, {0, "b"}}},
+        {"a name longer than a block",
+         "\t" + std::string(200, 'n') + "\r\n\tb",
+         {{0, std::string(200, 'n')}, {1, "b"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CatalogueTree::fromTreeText(c.text).nodes(), c.nodes);
+    }
+    // Many lines of every length and depth, so that line ends meet every
+    // position in a block.
+    std::string text;
+    std::vector<CatalogueNode> expected;
+    int previous = -1;
+    for (int i = 0; i < 400; ++i) {
+        const int tabs = i % 4;
+        const std::string name(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26));
+        text += std::string(static_cast<size_t>(tabs), '\t') + name + (i % 3 ? "\r\n" : "\n");
+        previous = std::min(tabs, previous + 1);
+        expected.push_back({previous, name});
+    }
+    EXPECT_EQ(CatalogueTree::fromTreeText(text).nodes(), expected);
+    EXPECT_EQ(CatalogueTree::fromTreeText(Bytes(text.begin(), text.end()), 10).nodes(), expected);
+}
+
 // Names read from a loaded text and names written later must stay put: a
 // view taken before renames, inserts and moves still reads the same bytes, and
 // a copy changed afterwards leaves the original's names alone (and the other

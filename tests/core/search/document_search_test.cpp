@@ -204,7 +204,7 @@ TEST(SessionSearch, StoredPageIsSearchedInItsNewForm) {
     PageTextCache cache;
     auto snapshot = [&] {
         auto pages = std::make_shared<ReaderPageSource>(
-            session.reader().document(), DataSources{session.scratch(), session.upgradeSources(), nullptr});
+            session.reader(), DataSources{session.scratch(), session.upgradeSources(), nullptr});
         return makeSnapshot(session.catalogue().tree(), session.catalogue().entries(), pages);
     };
     const SearchRequest old{SearchMode::FullText, "旧的", false, {}, {}};

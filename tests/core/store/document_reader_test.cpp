@@ -168,6 +168,11 @@ TEST(DocumentReader, DamagedFilesAreRefusedWithTheRightResult) {
     };
     const std::vector<Case> cases = {
         {"byte changed after sealing", [](Bytes& b) { b[300] ^= 1; }, MessageCode::Tampered},
+        // Records and catalogue are read into their own buffers while summing.
+        {"entry record byte changed", [](Bytes& b) { b[256 + readI32(&b[208]) + 3] ^= 1; },
+         MessageCode::Tampered},
+        {"catalogue block byte changed",
+         [](Bytes& b) { b[256 + readI32(&b[208]) + readI32(&b[204]) + 9] ^= 1; }, MessageCode::Tampered},
         {"header edited and checksum restamped",
          [](Bytes& b) {
              b[60] ^= 1;

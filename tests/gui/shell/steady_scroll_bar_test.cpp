@@ -1,0 +1,80 @@
+// The page editor's scroll bars repaint when what they show changes, and
+// only then.
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include "rich_text_bridge.h"
+#include "steady_scroll_bar.h"
+
+namespace tavlo {
+namespace {
+
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A plain-text page (GBK) of `count` lines.
+QByteArray page(int count) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i) text += "line " + QByteArray::number(i) + " of the page\n";
+    return text;
+}
+
+TEST(SteadyScrollBar, RepaintsWhenWhatItShowsChangesAndOnlyThen) {
+    QTextEdit edit;
+    useSteadyScrollBars(&edit);
+    edit.resize(300, 200);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    loadPlainTextPage(&edit, page(100));
+    QTest::qWait(50);
+    QScrollBar* bar = edit.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const int maximum = bar->maximum();
+    PaintCounter counter(bar);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool repainted;
+    };
+    const std::vector<Case> cases = {
+        // Loading a page empties the editor on the way: the bar passes
+        // through another range and comes back to the one it shows.
+        {"a page of the same length", [&] { loadPlainTextPage(&edit, page(100)); }, false},
+        {"a longer page", [&] { loadPlainTextPage(&edit, page(130)); }, true},
+        {"the same page again", [&] { loadPlainTextPage(&edit, page(130)); }, false},
+        {"scrolled", [&] { bar->setValue(bar->value() + 30); }, true},
+        {"moved away and back",
+         [&] {
+             bar->setValue(bar->value() + 10);
+             bar->setValue(bar->value() - 10);
+         },
+         false},
+        {"a longer page step", [&] { bar->setPageStep(bar->pageStep() + 20); }, true},
+        {"a shorter page", [&] { loadPlainTextPage(&edit, page(100)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        counter.paints = 0;
+        c.change();
+        QTest::qWait(50);
+        EXPECT_EQ(counter.paints > 0, c.repainted);
+    }
+    EXPECT_EQ(bar->maximum(), maximum);
+}
+
+}  // namespace
+}  // namespace tavlo
