@@ -23,7 +23,6 @@
 #include "annotations_setup.h"
 #include "attachment_panel.h"
 #include "bookmark_panel.h"
-#include "catalogue_delegate.h"
 #include "index_panel.h"
 #include "location_line.h"
 #include "music_player.h"

@@ -92,7 +92,7 @@ QString ToolsCommands::statisticsText() {
         // Pages are read from a view of their own, so the count runs off the
         // window's thread while the window waits.
         auto pages = std::make_shared<search::ReaderPageSource>(
-            session.reader().document(), DataSources{session.scratch(), session.upgradeSources(), nullptr});
+            session.reader(), DataSources{session.scratch(), session.upgradeSources(), nullptr});
         const std::vector<CatalogueEntry> entries(session.catalogue().entries().begin(),
                                                   session.catalogue().entries().begin() +
                                                       static_cast<std::ptrdiff_t>(session.catalogue().size()));
