@@ -263,7 +263,7 @@ bool AttachmentPanel::changeList(const QString& label, size_t index,
                                           : QStringLiteral("文书是只读的，不能修改附件。"));
     } catch (const std::exception& e) {
         // The edit was taken back whole; the detail goes to the report.
-        m_window.messages().showError(kAttachmentStoreErrorStep, QString::fromStdString(e.what()));
+        m_window.messages().showError(kAttachmentStoreErrorStep, QStringLiteral("保存附件"), e.what());
     }
     return false;
 }
@@ -307,7 +307,7 @@ void AttachmentPanel::importFiles(const QStringList& files) {
     if (result.empty > 0)
         m_prompts.showNotice(kNotice, QStringLiteral("有%1个是空文件，没有导入!").arg(result.empty));
     if (result.errorStep != 0)
-        m_window.messages().showError(result.errorStep, QString::fromStdString(result.error));
+        m_window.messages().showError(result.errorStep, QStringLiteral("导入附件"), result.error);
     reload();
     showPanel();
     m_list->setFocus();
