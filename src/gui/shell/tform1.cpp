@@ -92,6 +92,8 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     wireActions();
     new PageFinder(*this, *m_services.prompts, this);
     m_pageLinks = new PageLinks(*this, *m_services.prompts, *m_services.shell, this);
+    // A link whose target is a word searches the document for it.
+    connect(m_pageLinks, &PageLinks::keywordSearchRequested, m_searchPanel, &SearchPanel::searchFor);
     installAnnotations(*this, *m_services.prompts);
     rebuildRecentMenu();
 
@@ -144,7 +146,8 @@ void TForm1::buildWindow() {
     m_tree->setItemDelegate(new CatalogueDelegate(m_tree));
     m_tree->setCursor(Qt::PointingHandCursor);
     m_sideTabs->addTab(m_tree, QStringLiteral("目录"));
-    m_sideTabs->addTab(new SearchPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("搜索"));
+    m_searchPanel = new SearchPanel(*this, *m_services.prompts, m_sideTabs);
+    m_sideTabs->addTab(m_searchPanel, QStringLiteral("搜索"));
     m_sideTabs->addTab(new BookmarkPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("书签"));
     m_sideTabs->addTab(new IndexPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("索引"));
 

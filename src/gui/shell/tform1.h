@@ -44,6 +44,7 @@ namespace tavlo {
 
 class MusicPlayer;
 class PageLinks;
+class SearchPanel;
 
 class TForm1 : public QMainWindow, public WindowParts {
     Q_OBJECT
@@ -208,6 +209,7 @@ private:
 
     PageHistory m_history;
     PageLinks* m_pageLinks = nullptr;
+    SearchPanel* m_searchPanel = nullptr;
     MusicPlayer* m_music = nullptr;
     EditingHooks m_editingHooks;
     Permissions m_appliedPermissions;
