@@ -30,6 +30,7 @@
 #include "reader_options.h"
 #include "save_target.h"
 #include "search_panel.h"
+#include "text_copy_guard.h"
 #include "window_save_context.h"
 #include "webfolder/packed_folder.h"
 #include "workspace/journal.h"
@@ -94,6 +95,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     m_pageLinks = new PageLinks(*this, *m_services.prompts, *m_services.shell, this);
     // A link whose target is a word searches the document for it.
     connect(m_pageLinks, &PageLinks::keywordSearchRequested, m_searchPanel, &SearchPanel::searchFor);
+    new TextCopyGuard(*this, this);
     installAnnotations(*this, *m_services.prompts);
     rebuildRecentMenu();
 
