@@ -30,6 +30,7 @@
 #include "reader_options.h"
 #include "save_target.h"
 #include "search_panel.h"
+#include "separate_pictures.h"
 #include "text_copy_guard.h"
 #include "window_save_context.h"
 #include "webfolder/packed_folder.h"
@@ -96,6 +97,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     // A link whose target is a word searches the document for it.
     connect(m_pageLinks, &PageLinks::keywordSearchRequested, m_searchPanel, &SearchPanel::searchFor);
     new TextCopyGuard(*this, this);
+    m_separatePictures = new SeparatePictures(*this, *m_services.prompts, this);
     installAnnotations(*this, *m_services.prompts);
     rebuildRecentMenu();
 
@@ -547,7 +549,9 @@ void TForm1::selectEntry(int index) {
         return;
     }
     if (index == current && index == m_shownEntry) return;
-    if (!leaveShownPage(index)) {
+    // A picture shown apart opens its window; the page shown stays.
+    const bool apart = m_separatePictures && m_separatePictures->showApart(index);
+    if (apart || !leaveShownPage(index)) {
         m_selecting = true;
         m_tree->setCurrentIndex(m_catalogue->indexOfEntry(current));
         m_selecting = false;

@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -112,6 +113,12 @@ protected:
         const QRect right = edit->cursorRect(c);
         return QPoint((left.center().x() + right.center().x()) / 2, left.center().y());
     }
+    // The pointer comes to rest over a viewport point.
+    void hover(const QPoint& at) {
+        QWidget* viewport = m_window->richEdit()->viewport();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+    }
     int positionOf(const QString& text) const {
         return static_cast<int>(m_window->richEdit()->toPlainText().indexOf(text));
     }
@@ -180,10 +187,10 @@ TEST_F(PageLinksTest, AddressesWrittenInTextAreLinksAndWordTargetsSearch) {
     const int plain = positionOf(QStringLiteral("结束"));
     EXPECT_EQ(links->addressAt(web), QStringLiteral("http://example.com/a"));
     EXPECT_EQ(links->addressAt(plain), QString());
-    QTest::mouseMove(edit->viewport(), pointAt(web + 2));
-    EXPECT_TRUE(waitUntil([&] { return edit->viewport()->cursor().shape() == Qt::PointingHandCursor; }, 2000));
-    QTest::mouseMove(edit->viewport(), pointAt(plain));
-    EXPECT_TRUE(waitUntil([&] { return edit->viewport()->cursor().shape() != Qt::PointingHandCursor; }, 2000));
+    hover(pointAt(web + 2));
+    EXPECT_EQ(edit->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    hover(pointAt(plain));
+    EXPECT_NE(edit->viewport()->cursor().shape(), Qt::PointingHandCursor);
 
     QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, pointAt(web + 2));
     QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, pointAt(www + 6));
