@@ -58,7 +58,7 @@ test::DocumentSpec fixture() {
         QStringLiteral("word|http:长城"),            QStringLiteral("nomatch|http:ml-没有这章"),
         QStringLiteral("empty|http:ml-"),            QStringLiteral("long|http:ml-") + kLongName,
         QStringLiteral("badpuny|http:xn--zz9"),      QStringLiteral("badpuny2|http:ml-a.xn--zz9-"),
-        QStringLiteral("missing|nothere.htm"),       QStringLiteral("internet|http://example.com/x"),
+        QStringLiteral("missing|nothere.htm"),       QStringLiteral("nonote|http:zs-没有"),       QStringLiteral("internet|http://example.com/x"),
     };
     for (const QString& h : hrefs) {
         const QStringList parts = h.split(QLatin1Char('|'));
@@ -150,6 +150,7 @@ TEST_F(WebPageLinksTest, ClickedLinksJumpShowNotesSearchAndRefuse) {
         {"badpuny", Links, nullptr},
         {"badpuny2", Links, nullptr},
         {"missing", Links, "不存在文件nothere.htm"},
+        {"nonote", Links, "文书中没有名为“没有”的注释!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
