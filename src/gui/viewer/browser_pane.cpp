@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>

@@ -6,8 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QTextCursor>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -208,7 +208,9 @@ void PageLinks::jump(const QString& target, const QString& anchor, bool loose) {
 void PageLinks::openInternet(const QString& address) {
     const QString a = address.trimmed();
     if (a.isEmpty()) return;
-    auto startsWith = [&a](const char* prefix) { return a.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); };
+    auto startsWith = [&a](const char* prefix) {
+        return a.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+    };
     // A word, not an address: no scheme, no "www.", no host with a dot or a path.
     if (!a.contains(QLatin1String("://")) && !startsWith("www.") && !startsWith("mailto:") &&
         !a.contains(QLatin1Char('.')) && !a.contains(QLatin1Char('/'))) {

@@ -36,7 +36,7 @@ private:
 // missing file of the page's folder).
 struct PageNavigation {
     QUrl url;
-    bool clicked = false;    // a link the user clicked just now
+    bool clicked = false;  // a link the user clicked just now
     bool mainFrame = true;
     bool missingFile = false;  // a file of the page's folder that does not exist
 };

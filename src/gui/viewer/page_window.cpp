@@ -17,8 +17,8 @@ QString copyBeside(const QString& file) {
     const QFileInfo info(file);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int n = 1; n < 1000; ++n) {
-        const QString copy =
-            info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_tvwin%1").arg(n) + suffix;
+        const QString copy = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
+                             QStringLiteral("_tvwin%1").arg(n) + suffix;
         if (QFileInfo::exists(copy)) continue;
         return QFile::copy(file, copy) ? copy : QString();
     }
@@ -36,8 +36,9 @@ PageWindow::PageWindow(const QString& pageFile, QWidget* parent) : QWidget(paren
     m_pane = new BrowserPane(this);
     layout->addWidget(m_pane);
     connect(m_pane->view(), &QWebEngineView::titleChanged, this, [this](const QString& title) {
-        setWindowTitle(title.isEmpty() || title.startsWith(QLatin1String("file:")) ? kProduct
-                                                                                  : title + QStringLiteral(" - ") + kProduct);
+        setWindowTitle(title.isEmpty() || title.startsWith(QLatin1String("file:"))
+                           ? kProduct
+                           : title + QStringLiteral(" - ") + kProduct);
     });
     if (parent) resize(parent->size() * 4 / 5);
     m_shown = copyBeside(pageFile);

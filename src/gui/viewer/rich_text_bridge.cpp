@@ -58,8 +58,9 @@ void loadRichTextPage(QTextEdit* edit, const QByteArray& rtf) {
 void loadPlainTextPage(QTextEdit* edit, const QByteArray& gbkText, const DefaultPageFormat& format) {
     const ScrollBarHold hold(edit);
 #ifdef TAVLO_HAVE_RICHTEXT_QT
-    loadRichDocument(edit->document(),
-                     plainTextPage(std::string_view(gbkText.constData(), static_cast<size_t>(gbkText.size())), format));
+    loadRichDocument(
+        edit->document(),
+        plainTextPage(std::string_view(gbkText.constData(), static_cast<size_t>(gbkText.size())), format));
 #else
     // setPlainText keeps the caret's format: the previous page's colour.
     edit->setCurrentCharFormat(QTextCharFormat());

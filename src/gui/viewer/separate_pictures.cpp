@@ -40,16 +40,18 @@ bool SeparatePictures::showApart(int index) {
     }
     // A folder of its own: the main window never removes these files, and
     // the window's files never replace the main window's.
-    const QString folder = QString::fromStdString(pathToUtf8(doc->run().dir)) +
-                           QStringLiteral("/picwin%1").arg(++m_counter);
-    const QString picture = folder + QStringLiteral("/pic1%1.%2").arg(index).arg(QString::fromStdString(extension));
+    const QString folder =
+        QString::fromStdString(pathToUtf8(doc->run().dir)) + QStringLiteral("/picwin%1").arg(++m_counter);
+    const QString picture =
+        folder + QStringLiteral("/pic1%1.%2").arg(index).arg(QString::fromStdString(extension));
     const QString html = folder + QStringLiteral("/findhtmtmp%1.htm").arg(m_counter);
     std::string pageText = picturePageHtml(static_cast<size_t>(index), extension);
     const DocumentController& controller = m_window.controller();
     const Document& document = controller.document();
     if (controller.readOnly())
-        pageText += readingModeScript(document.extension.doubleClickAutoScroll(), document.extension.autoScrollSpeed(),
-                                      document.copyForbidden || page.noCopy);
+        pageText +=
+            readingModeScript(document.extension.doubleClickAutoScroll(),
+                              document.extension.autoScrollSpeed(), document.copyForbidden || page.noCopy);
     if (!QDir().mkpath(folder) || !writePageFile(picture, page.bytes) ||
         !writePageFile(html, QByteArray::fromStdString(pageText))) {
         QDir(folder).removeRecursively();
@@ -58,7 +60,8 @@ bool SeparatePictures::showApart(int index) {
     }
     if (m_shown) m_shown->close();
     auto* window = new PictureWindow(html, folder, !controller.readOnly(), &m_window.mainWindow());
-    connect(window, &PictureWindow::backToMainWindowRequested, this, [this, index] { backToMainWindow(index); });
+    connect(window, &PictureWindow::backToMainWindowRequested, this,
+            [this, index] { backToMainWindow(index); });
     m_shown = window;
     window->show();
     window->raise();
@@ -72,8 +75,9 @@ void SeparatePictures::backToMainWindow(int index) {
     if (!doc || index < 0 || index >= doc->entryCount()) return;
     const auto i = static_cast<size_t>(index);
     try {
-        doc->controller().editEntry("在原窗口中打开图片", i,
-                                    [i](DocumentSession& session) { session.catalogue().entry(i).linkOffset = 0; });
+        doc->controller().editEntry("在原窗口中打开图片", i, [i](DocumentSession& session) {
+            session.catalogue().entry(i).linkOffset = 0;
+        });
     } catch (const std::exception&) {
         m_prompts.showNotice(kNotice, QStringLiteral("文书是只读的或正在保存，不能修改图片的显示方式。"));
         return;

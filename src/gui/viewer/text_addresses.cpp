@@ -9,8 +9,9 @@ std::vector<TextAddress> webAddressesIn(const QString& text) {
     // An address runs up to a blank, a quote, an angle bracket or a
     // full-width punctuation mark (Chinese text often follows it directly).
     static const QRegularExpression pattern(
-        QStringLiteral("(?:https?://|www\\.)[^\\s<>\"'\\x{2028}\\x{2029}\\x{fffc}\\x{3000}-\\x{303f}\\x{ff01}-"
-                       "\\x{ff0f}\\x{ff1a}-\\x{ff20}\\x{201c}\\x{201d}\\x{2018}\\x{2019}]+"),
+        QStringLiteral(
+            "(?:https?://|www\\.)[^\\s<>\"'\\x{2028}\\x{2029}\\x{fffc}\\x{3000}-\\x{303f}\\x{ff01}-"
+            "\\x{ff0f}\\x{ff1a}-\\x{ff20}\\x{201c}\\x{201d}\\x{2018}\\x{2019}]+"),
         QRegularExpression::CaseInsensitiveOption);
     static const QString trailing = QStringLiteral(".,;:!?)]}");
     std::vector<TextAddress> found;

@@ -31,9 +31,9 @@ QString decodedHost(const QString& host) {
 QString navigationAddress(const QUrl& url) {
     if (url.isValid()) return url.toString(QUrl::FullyEncoded);
     // Qt keeps the text it refused in its error message only.
-    static const QRegularExpression source(QStringLiteral("source was \"(.*)\";"),
-                                           QRegularExpression::DotMatchesEverythingOption |
-                                               QRegularExpression::InvertedGreedinessOption);
+    static const QRegularExpression source(
+        QStringLiteral("source was \"(.*)\";"),
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::InvertedGreedinessOption);
     const QRegularExpressionMatch m = source.match(url.errorString());
     if (!m.hasMatch()) return {};
     const QString text = m.captured(1);

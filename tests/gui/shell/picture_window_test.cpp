@@ -6,9 +6,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,7 +134,8 @@ TEST_F(PictureWindowTest, APictureShownApartZoomsAndGoesBackToTheMainWindow) {
         const char* button;
         const char* size;
     };
-    const Step steps[] = {{"enlargeButton", "240x180"}, {"reduceButton", "192x144"}, {"fitButton", "192x144"}};
+    const Step steps[] = {
+        {"enlargeButton", "240x180"}, {"reduceButton", "192x144"}, {"fitButton", "192x144"}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.button);
         auto* button = window->findChild<QPushButton*>(QString::fromLatin1(s.button));
@@ -147,7 +148,8 @@ TEST_F(PictureWindowTest, APictureShownApartZoomsAndGoesBackToTheMainWindow) {
     if (const QString out = qEnvironmentVariable("TAVLO_LINK_PICTURES"); !out.isEmpty()) {
         window->resize(460, 330);
         test::settle(500);
-        EXPECT_TRUE(test::savePicture(window->grab(), QDir(out).filePath(QStringLiteral("picture-window.png"))));
+        EXPECT_TRUE(
+            test::savePicture(window->grab(), QDir(out).filePath(QStringLiteral("picture-window.png"))));
     }
 
     // "在原窗口中打开图片": shown in the main window from now on.

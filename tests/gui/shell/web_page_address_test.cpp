@@ -69,7 +69,8 @@ TEST(WebPageAddress, AddressesQtRefusesAreReadFromTheirText) {
     EXPECT_EQ(classifyPageAddress(QUrl(QStringLiteral("http://ml---webbot-next--/"))).name,
               QStringLiteral("--webbot-next--"));
     const QString longName(5000, QLatin1Char('a'));
-    const PageAddress longOne = classifyPageAddress(QUrl(QStringLiteral("http://ml-") + longName + QLatin1Char('/')));
+    const PageAddress longOne =
+        classifyPageAddress(QUrl(QStringLiteral("http://ml-") + longName + QLatin1Char('/')));
     EXPECT_EQ(longOne.kind, PageAddressKind::EntryJump);
     EXPECT_EQ(longOne.name, longName);
     EXPECT_EQ(classifyPageAddress(QUrl()).kind, PageAddressKind::Other);

@@ -30,8 +30,9 @@ using test::toBytes;
 using test::waitUntil;
 
 Bytes webPage(const QString& body) {
-    const QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>链接页</title></head><body>") +
-                         body + QStringLiteral("</body></html>");
+    const QString html =
+        QStringLiteral("<html><head><meta charset=\"utf-8\"><title>链接页</title></head><body>") + body +
+        QStringLiteral("</body></html>");
     return test::packRecords({{false, "index.htm", toBytes(html.toUtf8())}});
 }
 
@@ -52,13 +53,21 @@ test::DocumentSpec fixture() {
     add("封面", 0, toBytes(QByteArray::fromStdString(test::richEditRtf(utf8ToGbk("封面")))));
     QString links;
     const QStringList hrefs = {
-        QStringLiteral("jump|http:ml-第三章"),       QStringLiteral("mixed|http:ml-ChapterFour"),
-        QStringLiteral("prev|http:ml-前一页"),       QStringLiteral("next|http:ml---WEBBOT-NEXT--"),
-        QStringLiteral("first|http:ml-首页"),        QStringLiteral("note|http:zs-长城"),
-        QStringLiteral("word|http:长城"),            QStringLiteral("nomatch|http:ml-没有这章"),
-        QStringLiteral("empty|http:ml-"),            QStringLiteral("long|http:ml-") + kLongName,
-        QStringLiteral("badpuny|http:xn--zz9"),      QStringLiteral("badpuny2|http:ml-a.xn--zz9-"),
-        QStringLiteral("missing|nothere.htm"),       QStringLiteral("nonote|http:zs-没有"),       QStringLiteral("internet|http://example.com/x"),
+        QStringLiteral("jump|http:ml-第三章"),
+        QStringLiteral("mixed|http:ml-ChapterFour"),
+        QStringLiteral("prev|http:ml-前一页"),
+        QStringLiteral("next|http:ml---WEBBOT-NEXT--"),
+        QStringLiteral("first|http:ml-首页"),
+        QStringLiteral("note|http:zs-长城"),
+        QStringLiteral("word|http:长城"),
+        QStringLiteral("nomatch|http:ml-没有这章"),
+        QStringLiteral("empty|http:ml-"),
+        QStringLiteral("long|http:ml-") + kLongName,
+        QStringLiteral("badpuny|http:xn--zz9"),
+        QStringLiteral("badpuny2|http:ml-a.xn--zz9-"),
+        QStringLiteral("missing|nothere.htm"),
+        QStringLiteral("nonote|http:zs-没有"),
+        QStringLiteral("internet|http://example.com/x"),
     };
     for (const QString& h : hrefs) {
         const QStringList parts = h.split(QLatin1Char('|'));
@@ -68,7 +77,8 @@ test::DocumentSpec fixture() {
     add("第三章", 0, toBytes(QByteArray::fromStdString(test::richEditRtf(utf8ToGbk("长城在北方")))));
     add("ChapterFour", 0, toBytes(QByteArray::fromStdString(test::richEditRtf(utf8ToGbk("第四章")))));
     // Jumps while it is still being loaded.
-    add("脚本跳转", 10, webPage(QStringLiteral("<p>script</p><script>location.href='http:ml-第三章';</script>")));
+    add("脚本跳转", 10,
+        webPage(QStringLiteral("<p>script</p><script>location.href='http:ml-第三章';</script>")));
     // Tries the Internet and a search before it jumps.
     add("脚本尝试", 10,
         webPage(QStringLiteral("<p>tries</p><script>"
@@ -173,7 +183,8 @@ TEST_F(WebPageLinksTest, ClickedLinksJumpShowNotesSearchAndRefuse) {
             EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
         }
         // The page of the link list is still the page shown when nothing jumped.
-        if (c.entry == Links) EXPECT_TRUE(m_window->browser()->currentFile().endsWith(QLatin1String("index.htm")));
+        if (c.entry == Links)
+            EXPECT_TRUE(m_window->browser()->currentFile().endsWith(QLatin1String("index.htm")));
     }
     EXPECT_TRUE(m_opened.isEmpty()) << m_opened.join('|').toStdString();
 
