@@ -87,7 +87,8 @@ BrowserPane::BrowserPane(QWidget* parent) : QWidget(parent) {
 void BrowserPane::showContextMenu(const QPoint& pos) {
     const QWebEngineContextMenuRequest* request = m_view->lastContextMenuRequest();
     m_contextLink = request ? request->linkUrl() : QUrl();
-    QMenu* menu = m_view->createStandardContextMenu();
+    // The browser's own entries need the engine's request.
+    QMenu* menu = request ? m_view->createStandardContextMenu() : new QMenu(m_view);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     bool separated = false;
     for (const QPointer<QAction>& action : m_contextActions) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
@@ -237,6 +238,21 @@ TEST_F(WebPageLinksTest, APageOpensInAWindowOfItsOwn) {
     QAction* newWindow = m_window->actions().action(act::PageNewWindow);
     ASSERT_TRUE(newWindow);
     EXPECT_EQ(newWindow->text(), QStringLiteral("在新窗口中打开网页(&N)"));
+    // The command is in the page's context menu (a right click on the page).
+    QWebEngineView* view = m_window->browser()->view();
+    QWidget* surface = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(300, 300));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QMenu* m : view->findChildren<QMenu*>())
+                if (m->isVisible()) menu = m;
+            return menu != nullptr;
+        },
+        5000));
+    EXPECT_TRUE(menu->actions().contains(newWindow));
+    menu->close();
+
     newWindow->trigger();
     QPointer<PageWindow> window = m_window->pageLinks()->webLinks()->lastWindow();
     ASSERT_TRUE(window);
