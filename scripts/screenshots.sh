@@ -63,4 +63,9 @@ if [ -x "$build/bin/tavlo_gui_search_tests" ]; then
   TAVLO_SEARCH_PICTURES="$out" QT_QPA_PLATFORM=offscreen "$build/bin/tavlo_gui_search_tests" \
     --gtest_filter='*PicturesOfTheTabs' >"$work/search-pictures.log" 2>&1
 fi
+# The picture window, grabbed offscreen by its window test.
+if [ -x "$build/bin/tavlo_gui_app_tests" ]; then
+  TAVLO_LINK_PICTURES="$out" QT_QPA_PLATFORM=offscreen "$build/bin/tavlo_gui_app_tests" \
+    --gtest_filter='PictureWindowTest.APictureShownApart*' >"$work/picture-window.log" 2>&1
+fi
 ls -1 "$out"

@@ -91,7 +91,12 @@ NotePanel::NotePanel(WindowParts& window, MessageSink& prompts, QWidget* parent)
     QAction* fromSelection = actions.addAction(act::NoteAddSelection, QStringLiteral("添加 注释"));
     connect(fromSelection, &QAction::triggered, this, &NotePanel::openWithSelection);
     if (PageLinks* links = m_window.pageLinks())
-        connect(links, &PageLinks::noteRequested, this, [this](const QString& anchor) { showNote(anchor); });
+        connect(links, &PageLinks::noteRequested, this, [this](const QString& anchor) {
+            // A link naming a note the document does not have says so.
+            if (!showNote(anchor) && m_window.controller().hasDocument())
+                m_prompts.showNotice(kNotice, QStringLiteral("文书中没有名为“") + anchor.trimmed().left(60) +
+                                                  QStringLiteral("”的注释!"));
+        });
 
     DocumentSignals& signals = m_window.documentSignals();
     connect(&signals, &DocumentSignals::documentSwitched, this, [this] {

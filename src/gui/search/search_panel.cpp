@@ -237,6 +237,14 @@ void SearchPanel::runSearch() {
     m_job->start(std::move(snapshot), std::move(request), m_cache);
 }
 
+void SearchPanel::searchFor(const QString& keyword) {
+    if (QTabWidget* tabs = m_window.sideTabs()) tabs->setCurrentWidget(this);
+    m_fullText->setChecked(true);
+    m_advanced->setChecked(false);
+    m_keyword->setText(keyword);
+    runSearch();
+}
+
 void SearchPanel::addHit(const search::SearchHit& hit) {
     auto* item = new QListWidgetItem(fromUtf8(hit.name));
     const QString path = fromUtf8(hit.path);

@@ -33,6 +33,9 @@ public:
 
     // Button1Click: runs a search of the typed text.
     void runSearch();
+    // A full-text search of the whole document for keyword, shown on this
+    // tab (a link whose target is a word asks for one).
+    void searchFor(const QString& keyword);
     // ListBox1Click: shows the entry of a listed hit.
     void showResult(int row);
     void cancelSearch() { m_job->cancel(); }

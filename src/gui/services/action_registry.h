@@ -95,6 +95,7 @@ inline constexpr ActionId NoteAddSelection{"note.addSelection"};
 inline constexpr ActionId ReadingNotes{"view.readingNotes"};
 inline constexpr ActionId Music{"view.music"};
 inline constexpr ActionId LinksOff{"links.off"};
+inline constexpr ActionId PageNewWindow{"links.pageNewWindow"};
 inline constexpr ActionId SettingsOpenPassword{"settings.openPassword"};
 inline constexpr ActionId SettingsModifyPassword{"settings.modifyPassword"};
 inline constexpr ActionId EnterModifyPassword{"doc.enterModifyPassword"};

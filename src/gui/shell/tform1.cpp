@@ -31,6 +31,8 @@
 #include "reader_options.h"
 #include "save_target.h"
 #include "search_panel.h"
+#include "separate_pictures.h"
+#include "text_copy_guard.h"
 #include "tools_commands.h"
 #include "webfolder/packed_folder.h"
 #include "window_save_context.h"
@@ -95,6 +97,10 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     wireActions();
     new PageFinder(*this, *m_services.prompts, this);
     m_pageLinks = new PageLinks(*this, *m_services.prompts, *m_services.shell, this);
+    // A link whose target is a word searches the document for it.
+    connect(m_pageLinks, &PageLinks::keywordSearchRequested, m_searchPanel, &SearchPanel::searchFor);
+    new TextCopyGuard(*this, this);
+    m_separatePictures = new SeparatePictures(*this, *m_services.prompts, this);
     installAnnotations(*this, *m_services.prompts);
     if (m_services.shell)
         installTools(*this, *m_services.prompts, *m_services.shell,
@@ -150,7 +156,8 @@ void TForm1::buildWindow() {
     m_tree->setItemDelegate(new CatalogueDelegate(m_tree));
     m_tree->setCursor(Qt::PointingHandCursor);
     m_sideTabs->addTab(m_tree, QStringLiteral("目录"));
-    m_sideTabs->addTab(new SearchPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("搜索"));
+    m_searchPanel = new SearchPanel(*this, *m_services.prompts, m_sideTabs);
+    m_sideTabs->addTab(m_searchPanel, QStringLiteral("搜索"));
     m_sideTabs->addTab(new BookmarkPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("书签"));
     m_sideTabs->addTab(new IndexPanel(*this, *m_services.prompts, m_sideTabs), QStringLiteral("索引"));
 
@@ -548,7 +555,9 @@ void TForm1::selectEntry(int index) {
         return;
     }
     if (index == current && index == m_shownEntry) return;
-    if (!leaveShownPage(index)) {
+    // A picture shown apart opens its window; the page shown stays.
+    const bool apart = m_separatePictures && m_separatePictures->showApart(index);
+    if (apart || !leaveShownPage(index)) {
         m_selecting = true;
         m_tree->setCurrentIndex(m_catalogue->indexOfEntry(current));
         m_selecting = false;

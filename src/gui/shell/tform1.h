@@ -44,6 +44,8 @@ namespace tavlo {
 
 class MusicPlayer;
 class PageLinks;
+class SearchPanel;
+class SeparatePictures;
 
 class TForm1 : public QMainWindow, public WindowParts {
     Q_OBJECT
@@ -208,6 +210,8 @@ private:
 
     PageHistory m_history;
     PageLinks* m_pageLinks = nullptr;
+    SearchPanel* m_searchPanel = nullptr;
+    SeparatePictures* m_separatePictures = nullptr;
     MusicPlayer* m_music = nullptr;
     EditingHooks m_editingHooks;
     Permissions m_appliedPermissions;

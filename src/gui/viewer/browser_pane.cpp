@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -78,6 +80,24 @@ BrowserPane::BrowserPane(QWidget* parent) : QWidget(parent) {
     // Whether the user just acted tells a clicked link from a script's.
     qApp->installEventFilter(this);
     connect(m_view, &QWebEngineView::loadFinished, this, &BrowserPane::onLoadFinished);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &BrowserPane::showContextMenu);
+}
+
+void BrowserPane::showContextMenu(const QPoint& pos) {
+    const QWebEngineContextMenuRequest* request = m_view->lastContextMenuRequest();
+    m_contextLink = request ? request->linkUrl() : QUrl();
+    // The browser's own entries need the engine's request.
+    QMenu* menu = request ? m_view->createStandardContextMenu() : new QMenu(m_view);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    bool separated = false;
+    for (const QPointer<QAction>& action : m_contextActions) {
+        if (!action || !action->isVisible()) continue;
+        if (!separated && !menu->isEmpty()) menu->addSeparator();
+        separated = true;
+        menu->addAction(action);
+    }
+    menu->popup(m_view->mapToGlobal(pos));
 }
 
 BrowserPane::~BrowserPane() {
@@ -101,6 +121,8 @@ void BrowserPane::loadFile(const QString& path) {
     m_guard->setAllowedFolder(QFileInfo(path).absolutePath());
     m_currentFile = path;
     m_pictureBar->hide();
+    m_loading = true;
+    m_contextLink.clear();
     m_view->load(QUrl::fromLocalFile(path));
 }
 
@@ -144,6 +166,7 @@ void BrowserPane::zoomPicture(PictureZoom zoom) {
 }
 
 void BrowserPane::onLoadFinished(bool ok) {
+    m_loading = false;
     if (m_view->url().isEmpty() || m_view->url().scheme() == QLatin1String("about")) return;
     applyTextSize();
     // The engine also calls back, with no value, while the page is being

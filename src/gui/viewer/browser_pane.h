@@ -2,7 +2,10 @@
 // The browser side of the page area: the notice panel, the web view
 // WebBrowser1 and the picture buttons shown when a page holds one picture.
 
+#include <QAction>
 #include <QLabel>
+#include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QWebEngineView>
@@ -25,6 +28,17 @@ public:
     // Where an Internet or mail link the user clicks goes (the desktop's
     // browser unless replaced).
     void setLinkOpener(std::function<void(const QUrl&)> open) { m_page->openLink = std::move(open); }
+    // Addresses the document answers itself (entry jumps, notes, missing
+    // files); see GuardedPage::documentLink.
+    void setDocumentLinks(std::function<bool(const PageNavigation&)> handle) {
+        m_page->documentLink = std::move(handle);
+    }
+    // A file is loading and has not finished yet.
+    bool isLoading() const { return m_loading; }
+    // Commands added below the browser's own in the page's context menu.
+    void addContextAction(QAction* action) { m_contextActions.append(action); }
+    // The link under the mouse at the last context menu (empty when none).
+    QUrl contextLink() const { return m_contextLink; }
     // A notice above an empty page (a missing viewer, a page kind without one).
     void showNotice(const QString& text);
     void hideNotice();
@@ -48,6 +62,7 @@ protected:
 
 private:
     void onLoadFinished(bool ok);
+    void showContextMenu(const QPoint& pos);
     void applyTextSize();
 
     QLabel* m_notice;
@@ -58,6 +73,9 @@ private:
     QString m_currentFile;
     int m_textSize = 2;
     bool m_fitPictures = false;
+    bool m_loading = false;
+    QList<QPointer<QAction>> m_contextActions;
+    QUrl m_contextLink;
 };
 
 }  // namespace tavlo

@@ -25,6 +25,8 @@ PageData OpenDocument::fetchPage(int index) const {
     page.bytes = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     if (hasNameBlock(entry.pageKind)) page.fileName = QString::fromStdString(gbkToUtf8(reader.pageFileName(i)));
     page.plainText = entry.hasPlainTextPage();
+    if (page.plainText && document().defaultFormatting)
+        page.textFormat = readDefaultPageFormat(*document().defaultFormatting);
     page.wordWrapOff = entry.wordWrapOff();
     page.noCopy = entry.noCopy != 0;
     return page;

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -16,6 +17,9 @@
 #include "open_document.h"
 #include "action_registry.h"
 #include "catalogue_model.h"
+#include "text_addresses.h"
+#include "web_page_address.h"
+#include "web_page_links.h"
 
 namespace tavlo {
 
@@ -24,6 +28,8 @@ namespace {
 const QString kNotice = QStringLiteral("提示");
 constexpr int kForwardLimit = 500;
 constexpr int kBackwardLimit = 1000;
+constexpr int kMarkDelayMs = 250;
+constexpr int kShownNameLimit = 60;
 
 std::string gbkOf(const QString& s) {
     return utf8ToGbk(s.toStdString());
@@ -65,6 +71,14 @@ PageLinks::PageLinks(WindowParts& window, UserPrompts& prompts, ShellService& sh
     m_linksOff->setCheckable(true);
     for (QAction* top : m_window.mainWindow().menuBar()->actions())
         if (top->menu() && top->text() == QStringLiteral("文档(&D)")) top->menu()->addAction(m_linksOff);
+    // Addresses written as text are marked again a moment after the text changes.
+    m_markTimer = new QTimer(this);
+    m_markTimer->setSingleShot(true);
+    m_markTimer->setInterval(kMarkDelayMs);
+    connect(m_markTimer, &QTimer::timeout, this, &PageLinks::markAddresses);
+    connect(edit(), &QTextEdit::textChanged, m_markTimer, qOverload<>(&QTimer::start));
+    connect(m_linksOff, &QAction::toggled, this, &PageLinks::markAddresses);
+    m_web = new WebPageLinks(m_window, *this, m_prompts, this);
 }
 
 QTextEdit* PageLinks::edit() const {
@@ -72,6 +86,7 @@ QTextEdit* PageLinks::edit() const {
 }
 
 void PageLinks::onPageShown(int index) {
+    markAddresses();
     m_links.clear();
     OpenDocument* doc = m_window.document();
     if (!doc || index < 0 || index >= doc->entryCount()) return;
@@ -140,15 +155,35 @@ void PageLinks::gosuplink(const QString& rawTarget, const QString& anchor, int k
         Q_EMIT noteRequested(anchor);
         return;
     }
+    jump(target, anchor, false);
+}
+
+void PageLinks::jumpFromWebPage(const QString& name) {
+    jump(name, name, true);
+}
+
+int PageLinks::entryNamed(const QString& name, bool loose) const {
+    if (const auto found = m_window.catalogue()->findByName(name)) return *found;
+    OpenDocument* doc = m_window.document();
+    if (!loose || !doc) return -1;
+    const QString key = linkNameKey(name);
+    for (int i = 0; i < doc->entryCount(); ++i)
+        if (linkNameKey(m_window.catalogue()->name(i)) == key) return i;
+    return -1;
+}
+
+void PageLinks::jump(const QString& target, const QString& anchor, bool loose) {
     OpenDocument* doc = m_window.document();
     if (!doc) return;
     const int count = doc->entryCount();
     const int current = m_window.currentEntry();
-    int destination = count;
-    if (const auto found = m_window.catalogue()->findByName(target)) destination = *found;
+    const int found = entryNamed(target, loose);
+    int destination = found >= 0 ? found : count;
+    bool pageTurn = false;
     if (target == anchor) {
         const QString word = anchor.trimmed();
         const QString lower = word.toLower();
+        pageTurn = true;
         if (lower == QLatin1String("--webbot-prev--") || word == QStringLiteral("前一页") ||
             word == QStringLiteral("上一页"))
             destination = current - 1;
@@ -157,24 +192,66 @@ void PageLinks::gosuplink(const QString& rawTarget, const QString& anchor, int k
             destination = current + 1;
         else if (word == QStringLiteral("首页"))
             destination = 0;
+        else
+            pageTurn = false;
     }
+    if (found < 0 && !pageTurn) {
+        const QString shown =
+            target.size() > kShownNameLimit ? target.left(kShownNameLimit) + QStringLiteral("…") : target;
+        m_prompts.showNotice(kNotice, QStringLiteral("文书中没有名为“") + shown + QStringLiteral("”的目录!"));
+        return;
+    }
+    // Before the first or after the last entry: nothing happens.
     if (destination >= 0 && destination < count && destination != current) m_window.selectEntry(destination);
 }
 
 void PageLinks::openInternet(const QString& address) {
     const QString a = address.trimmed();
-    if (a.isEmpty() || !openUrl) return;
-    if (a.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+    if (a.isEmpty()) return;
+    auto startsWith = [&a](const char* prefix) {
+        return a.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+    };
+    // A word, not an address: no scheme, no "www.", no host with a dot or a path.
+    if (!a.contains(QLatin1String("://")) && !startsWith("www.") && !startsWith("mailto:") &&
+        !a.contains(QLatin1Char('.')) && !a.contains(QLatin1Char('/'))) {
+        Q_EMIT keywordSearchRequested(a);
+        return;
+    }
+    if (!openUrl) return;
+    if (startsWith("mailto:") || startsWith("http://") || startsWith("https://")) {
         openUrl(QUrl(a));
         return;
     }
-    if (a.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-        a.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) {
-        openUrl(QUrl(
-            a.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? a : QStringLiteral("http://") + a));
+    if (startsWith("www.")) {
+        openUrl(QUrl(QStringLiteral("http://") + a));
         return;
     }
     openUrl(QUrl::fromUserInput(a));
+}
+
+QString PageLinks::addressAt(int position) const {
+    return webAddressAt(edit()->document(), position);
+}
+
+void PageLinks::markAddresses() {
+    QList<QTextEdit::ExtraSelection> marks;
+    if (!linksOff()) {
+        QTextDocument* doc = edit()->document();
+        QTextCharFormat look;
+        look.setForeground(QColor(0, 0, 255));
+        look.setFontUnderline(true);
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            for (const TextAddress& a : webAddressesIn(block.text())) {
+                QTextEdit::ExtraSelection mark;
+                mark.cursor = QTextCursor(doc);
+                mark.cursor.setPosition(block.position() + a.start);
+                mark.cursor.setPosition(block.position() + a.start + a.length, QTextCursor::KeepAnchor);
+                mark.format = look;
+                marks.append(mark);
+            }
+        }
+    }
+    edit()->setExtraSelections(marks);
 }
 
 void PageLinks::openFile(const QString& rawTarget) {
@@ -206,6 +283,24 @@ int PageLinks::linkPositionAt(const QPoint& viewportPos) const {
     return -1;
 }
 
+QString PageLinks::addressUnder(const QPoint& viewportPos) const {
+    const int caret = edit()->cursorForPosition(viewportPos).position();
+    // The caret lies before or after the character under the point; a
+    // point past the end of a line is on no address.
+    for (int position : {caret, caret - 1}) {
+        if (position < 0) continue;
+        const QRect r = edit()->cursorRect([&] {
+            QTextCursor c(edit()->document());
+            c.setPosition(position);
+            return c;
+        }());
+        if (qAbs(r.center().x() - viewportPos.x()) > r.height() * 2) continue;
+        const QString address = addressAt(position);
+        if (!address.isEmpty()) return address;
+    }
+    return {};
+}
+
 bool PageLinks::eventFilter(QObject* watched, QEvent* event) {
     // Only mouse moves and releases matter. Everything else is let through
     // untouched: while the window is torn down the viewport still gets
@@ -222,15 +317,21 @@ bool PageLinks::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
         const auto* me = static_cast<QMouseEvent*>(event);
         if (me->buttons() != Qt::NoButton) return false;
-        const bool onLink = linkPositionAt(me->position().toPoint()) >= 0;
+        const QPoint at = me->position().toPoint();
+        const bool onLink = linkPositionAt(at) >= 0 || !addressUnder(at).isEmpty();
         edit()->viewport()->setCursor(onLink ? Qt::PointingHandCursor
                                              : (edit()->isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor));
     } else if (event->type() == QEvent::MouseButtonRelease) {
         const auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::LeftButton || edit()->textCursor().hasSelection()) return false;
-        const int position = linkPositionAt(me->position().toPoint());
+        const QPoint at = me->position().toPoint();
+        const int position = linkPositionAt(at);
         // Followed after the click is done with, since a jump replaces the text.
-        if (position >= 0) QTimer::singleShot(0, this, [this, position] { followAt(position); });
+        if (position >= 0) {
+            QTimer::singleShot(0, this, [this, position] { followAt(position); });
+        } else if (const QString address = addressUnder(at); !address.isEmpty()) {
+            QTimer::singleShot(0, this, [this, address] { openInternet(address); });
+        }
     }
     return false;
 }

@@ -56,6 +56,14 @@ bool GuardedPage::userActedJustNow() const {
 }
 
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    PageNavigation navigation;
+    navigation.url = url;
+    navigation.clicked = type == NavigationTypeLinkClicked && userActedJustNow();
+    navigation.mainFrame = isMainFrame;
+    navigation.missingFile =
+        url.isLocalFile() && m_guard.allowsFile(url) && !QFileInfo::exists(url.toLocalFile());
+    if (documentLink && documentLink(navigation)) return false;
+    if (navigation.missingFile) return false;
     const QString scheme = url.scheme().toLower();
     if (isRemoteScheme(scheme) || scheme == QLatin1String("mailto")) {
         // Only a link the user clicked leaves, and in the desktop's browser:

@@ -32,6 +32,15 @@ private:
     QString m_folder;  // canonical, without a trailing '/'
 };
 
+// A navigation the document may answer itself (an entry jump, a note, a
+// missing file of the page's folder).
+struct PageNavigation {
+    QUrl url;
+    bool clicked = false;  // a link the user clicked just now
+    bool mainFrame = true;
+    bool missingFile = false;  // a file of the page's folder that does not exist
+};
+
 class GuardedPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -41,6 +50,9 @@ public:
     void noteUserInput() { m_lastInput.start(); }
     // A followed Internet or mail link; by default the desktop opens it.
     std::function<void(const QUrl&)> openLink;
+    // Asked first about every navigation; true when the document handled it
+    // (the page stays). Missing files are refused without it too.
+    std::function<bool(const PageNavigation&)> documentLink;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "richtext/page_format.h"
+
 namespace tavlo {
 
 // A page as the document store hands it over.
@@ -17,6 +19,7 @@ struct PageData {
     QByteArray bytes;      // the page's main part, expanded
     QString fileName;      // kinds 4 to 6: the stored file name without extension
     bool plainText = false;  // a rich-text entry stored as plain text
+    DefaultPageFormat textFormat;  // the document's format for plain text
     bool wordWrapOff = false;
     bool noCopy = false;
 };

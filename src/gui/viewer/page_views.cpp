@@ -57,7 +57,7 @@ public:
         // Before the text goes in, so the new page is laid out once.
         edit->setLineWrapMode(page.wordWrapOff ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
         if (page.plainText)
-            loadPlainTextPage(edit, page.bytes);
+            loadPlainTextPage(edit, page.bytes, page.textFormat);
         else
             loadRichTextPage(edit, page.bytes);
         edit->setReadOnly(ctx.readingMode);

@@ -1,6 +1,7 @@
 #include "rich_text_bridge.h"
 
 #include <QScrollBar>
+#include <QTextCursor>
 
 #include "common/gbk.h"
 #include "richtext/rtf_plain_text.h"
@@ -54,9 +55,20 @@ void loadRichTextPage(QTextEdit* edit, const QByteArray& rtf) {
 #endif
 }
 
-void loadPlainTextPage(QTextEdit* edit, const QByteArray& gbkText) {
+void loadPlainTextPage(QTextEdit* edit, const QByteArray& gbkText, const DefaultPageFormat& format) {
     const ScrollBarHold hold(edit);
+#ifdef TAVLO_HAVE_RICHTEXT_QT
+    loadRichDocument(
+        edit->document(),
+        plainTextPage(std::string_view(gbkText.constData(), static_cast<size_t>(gbkText.size())), format));
+#else
+    // setPlainText keeps the caret's format: the previous page's colour.
+    edit->setCurrentCharFormat(QTextCharFormat());
     edit->setPlainText(QString::fromStdString(gbkToUtf8(gbkText.toStdString())));
+#endif
+    QTextCursor start(edit->document());
+    edit->setTextCursor(start);
+    edit->setCurrentCharFormat(start.charFormat());
 }
 
 }  // namespace tavlo

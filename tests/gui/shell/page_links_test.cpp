@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -12,8 +15,11 @@
 #include "common/gbk.h"
 #include "gui_fakes.h"
 #include "window_harness.h"
+#include "action_registry.h"
 #include "page_links.h"
 #include "richtext/link_list.h"
+#include "richtext/page_format.h"
+#include "search_panel.h"
 #include "support/document_builder.h"
 #include "tform1.h"
 
@@ -46,11 +52,32 @@ Bytes pageWithLink(const std::string& anchor, int kind) {
     return Bytes(rtf.begin(), rtf.end());
 }
 
+// A page that starts with link text (the editor's caret takes its format).
+Bytes pageStartingWithLink(const std::string& anchor) {
+    const std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+        "{\\colortbl ;\\red3\\green3\\blue253;}\\f0\\fs24\\cf1\\ul " +
+        rtfText(anchor) + "\\ulnone\\cf0  " + rtfText("正文") + "\\par}";
+    return Bytes(rtf.begin(), rtf.end());
+}
+
+Bytes textPage(const std::string& utf8) {
+    const std::string rtf = test::richEditRtf(utf8ToGbk(utf8));
+    return Bytes(rtf.begin(), rtf.end());
+}
+
+test::EntrySpec entryOf(const char* name, Bytes page) {
+    test::EntrySpec e;
+    e.name = name;
+    e.page = std::move(page);
+    return e;
+}
+
 class PageLinksTest : public ::testing::Test {
 protected:
     void open(const test::DocumentSpec& spec) {
         ASSERT_TRUE(m_root.isValid());
-        const QString path = m_root.filePath(QStringLiteral("链接.tdk"));
+        const QString path = m_root.filePath(QStringLiteral("链接%1.tdk").arg(++m_opened));
         writeFile(pathFromUtf8(path.toStdString()), test::buildDocument(spec));
         m_window = std::make_unique<TForm1>(
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
@@ -64,11 +91,33 @@ protected:
         ASSERT_TRUE(test::openAndWait(*m_window, path));
         waitUntil([&] { return !m_window->clicksBlocked(); }, 5000);
     }
-    void TearDown() override {
+    void TearDown() override { closeWindow(); }
+    void closeWindow() {
         if (!m_window) return;
         m_prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
+    }
+    void select(int entry) {
+        m_window->selectEntry(entry);
+        waitUntil([&] { return !m_window->clicksBlocked(); }, 5000);
+        QTest::qWait(20);
+    }
+    // The viewport point in the middle of the character at position.
+    QPoint pointAt(int position) const {
+        QTextEdit* edit = m_window->richEdit();
+        QTextCursor c(edit->document());
+        c.setPosition(position);
+        const QRect left = edit->cursorRect(c);
+        c.setPosition(position + 1);
+        const QRect right = edit->cursorRect(c);
+        return QPoint((left.center().x() + right.center().x()) / 2, left.center().y());
+    }
+    // The pointer comes to rest over a viewport point.
+    void hover(const QPoint& at) {
+        QWidget* viewport = m_window->richEdit()->viewport();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
     }
     int positionOf(const QString& text) const {
         return static_cast<int>(m_window->richEdit()->toPlainText().indexOf(text));
@@ -81,6 +130,7 @@ protected:
     test::FakeMedia m_media;
     std::unique_ptr<TForm1> m_window;
     QStringList m_urls;
+    int m_opened = 0;
 };
 
 TEST_F(PageLinksTest, ViewerFollowsEntryAndInternetLinksWithoutTheEditingPart) {
@@ -120,6 +170,152 @@ TEST_F(PageLinksTest, ViewerFollowsEntryAndInternetLinksWithoutTheEditingPart) {
     EXPECT_TRUE(links->pageHasLinks());
     ASSERT_TRUE(links->followAt(positionOf(QStringLiteral("官网")) + 1));
     EXPECT_EQ(m_urls, QStringList{QStringLiteral("http://www.example.com")});
+}
+
+TEST_F(PageLinksTest, AddressesWrittenInTextAreLinksAndWordTargetsSearch) {
+    test::DocumentSpec spec;
+    spec.entries.push_back(entryOf("网址", textPage("网址 http://example.com/a 和 www.example.org。结束")));
+    spec.entries.push_back(entryOf("长城", pageWithLink("长城", 2)));
+    spec.entries.push_back(entryOf("第三章", textPage("长城在北方")));
+    open(spec);
+    QTextEdit* edit = m_window->richEdit();
+    PageLinks* links = m_window->pageLinks();
+    EXPECT_EQ(edit->extraSelections().size(), 2);
+
+    const int web = positionOf(QStringLiteral("example.com"));
+    const int www = positionOf(QStringLiteral("www."));
+    const int plain = positionOf(QStringLiteral("结束"));
+    EXPECT_EQ(links->addressAt(web), QStringLiteral("http://example.com/a"));
+    EXPECT_EQ(links->addressAt(plain), QString());
+    hover(pointAt(web + 2));
+    EXPECT_EQ(edit->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    hover(pointAt(plain));
+    EXPECT_NE(edit->viewport()->cursor().shape(), Qt::PointingHandCursor);
+
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, pointAt(web + 2));
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, pointAt(www + 6));
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, pointAt(plain));
+    EXPECT_TRUE(waitUntil([&] { return m_urls.size() == 2; }, 2000));
+    test::settle(100);
+    EXPECT_EQ(m_urls, (QStringList{QStringLiteral("http://example.com/a"), QStringLiteral("http://www.example.org")}));
+
+    // "关闭超链接(&Q)": shown as text and not followed.
+    links->linksOffAction()->setChecked(true);
+    EXPECT_TRUE(edit->extraSelections().isEmpty());
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, pointAt(web + 2));
+    test::settle(100);
+    EXPECT_EQ(m_urls.size(), 2);
+    links->linksOffAction()->setChecked(false);
+    EXPECT_EQ(edit->extraSelections().size(), 2);
+
+    // An Internet link whose target is a word searches the document for it.
+    select(1);
+    ASSERT_TRUE(links->followAt(positionOf(QStringLiteral("长城")) + 1));
+    auto* search = m_window->findChild<SearchPanel*>();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(m_window->sideTabs()->currentWidget(), search);
+    EXPECT_EQ(search->keywordField()->text(), QStringLiteral("长城"));
+    ASSERT_TRUE(waitUntil([&] { return !search->searching() && !search->resultEntries().empty(); }, 10000));
+    EXPECT_EQ(search->resultEntries(), (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(m_urls.size(), 2);
+}
+
+TEST_F(PageLinksTest, ForbiddenCopyingLeavesNothingToSelectOrCopy) {
+    struct Case {
+        const char* what;
+        int openingMode;
+        bool documentForbids;
+        uint8_t entryForbids;
+        bool copies;
+    };
+    const Case cases[] = {
+        {"read-only, document forbids", 2, true, 0, false},
+        {"read-only, entry forbids", 2, false, 1, false},
+        {"browse mode, document forbids", 3, true, 0, false},
+        {"read-only, allowed", 2, false, 0, true},
+        {"editable: the author copies", 1, true, 1, true},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        closeWindow();
+        test::DocumentSpec spec;
+        spec.openingMode = c.openingMode;
+        spec.copyForbidden = c.documentForbids;
+        spec.entries.push_back(entryOf("正文", textPage("不许复制的正文内容")));
+        spec.entries.back().noCopy = c.entryForbids;
+        open(spec);
+        QTextEdit* edit = m_window->richEdit();
+        edit->setFocus();
+
+        clipboard->setText(QStringLiteral("before"));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(edit->textCursor().hasSelection(), c.copies);
+        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text() != QStringLiteral("before"), c.copies) << clipboard->text().toStdString();
+
+        // The menu commands and a mouse drag select nothing either.
+        clipboard->setText(QStringLiteral("before"));
+        m_window->actions().action(act::PageSelectAll)->trigger();
+        m_window->actions().action(act::PageCopy)->trigger();
+        EXPECT_EQ(clipboard->text() != QStringLiteral("before"), c.copies);
+        QTextCursor none = edit->textCursor();
+        none.clearSelection();
+        edit->setTextCursor(none);
+        const int from = positionOf(QStringLiteral("复制"));
+        QTest::mousePress(edit->viewport(), Qt::LeftButton, {}, pointAt(from));
+        QTest::mouseMove(edit->viewport(), pointAt(from + 4));
+        QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, pointAt(from + 4));
+        EXPECT_EQ(edit->textCursor().hasSelection(), c.copies);
+    }
+}
+
+TEST_F(PageLinksTest, PlainTextPagesTakeTheDocumentFormatNotThePreviousPages) {
+    DefaultPageFormat format;
+    format.colour = Rgb{200, 0, 0};
+    format.fontSize = 14;
+    struct Case {
+        const char* what;
+        std::optional<DefaultPageFormat> documentFormat;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"no format block: black", std::nullopt, QColor(0, 0, 0)},
+        {"the document's format", format, QColor(200, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        closeWindow();
+        test::DocumentSpec spec;
+        if (c.documentFormat) spec.defaultFormatting = writeDefaultPageFormat(*c.documentFormat);
+        spec.entries.push_back(entryOf("链接开头", pageStartingWithLink("第二章")));
+        test::EntrySpec txt = entryOf("第二章", Bytes{});
+        const std::string gbk = utf8ToGbk("纯文本页面\r\n第二行");
+        txt.page = Bytes(gbk.begin(), gbk.end());
+        txt.plainText = true;
+        spec.entries.push_back(txt);
+        open(spec);
+        QTextEdit* edit = m_window->richEdit();
+        // The caret of the first page sits in link text.
+        EXPECT_EQ(textColourAt(edit->document(), 0), (Rgb{3, 3, 253}));
+        select(1);
+        ASSERT_EQ(m_window->currentEntry(), 1);
+        ASSERT_EQ(edit->toPlainText(), QStringLiteral("纯文本页面\n第二行"));
+        for (int position : {0, 3, 7}) {
+            QTextCursor at(edit->document());
+            at.setPosition(position + 1);
+            EXPECT_EQ(at.charFormat().foreground().color(), c.colour) << position;
+            EXPECT_FALSE(at.charFormat().fontUnderline()) << position;
+            EXPECT_EQ(m_window->pageLinks()->linkKindAt(position), 0) << position;
+        }
+        if (c.documentFormat) {
+            QTextCursor at(edit->document());
+            at.setPosition(1);
+            EXPECT_EQ(at.charFormat().fontPointSize(), 14);
+        }
+        // Typing goes on in the page's format.
+        EXPECT_EQ(edit->currentCharFormat().foreground().color(), c.colour);
+    }
 }
 
 }  // namespace
