@@ -7,7 +7,10 @@
 namespace tavlo {
 
 size_t pageCharacterCount(std::string_view page, bool storedAsPlainText) {
-    return strsinglelen(pageTextGbk(page, storedAsPlainText));
+    std::string text = pageTextGbk(page, storedAsPlainText);
+    // The mark that ends the last paragraph is not a character of the text.
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+    return strsinglelen(text);
 }
 
 DocumentStatistics countDocument(const search::PageSource& pages, const std::vector<CatalogueEntry>& entries,
