@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "cancellable_work.h"
+#include "background_work.h"
 #include "catalogue/catalogue.h"
 #include "common/file_io.h"
 #include "common/gbk.h"

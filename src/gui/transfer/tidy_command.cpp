@@ -2,7 +2,7 @@
 
 #include <QTreeView>
 
-#include "cancellable_work.h"
+#include "background_work.h"
 #include "common/gbk.h"
 #include "window_parts.h"
 
