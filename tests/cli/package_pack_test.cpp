@@ -77,6 +77,10 @@ TEST(PackCommand, RefusalsWriteNothing) {
     const Case cases[] = {
         {"the running program itself", {"pack", str(doc), TDK_BINARY, "--program", str(program)},
          "不能生成应用程序本身，是否保存成该文件副本(.tdk)?", {}},
+        {"the program built from", {"pack", str(doc), str(program), "--program", str(program)},
+         "不能把电子书生成到程序文件", {}},
+        {"a reader build", {"pack", str(doc), str(dir / "tdkexe.exs"), "--program", str(program)},
+         "不能把电子书生成到程序文件tdkexe.exs上", dir / "tdkexe.exs"},
         {"read-only target", {"pack", str(doc), str(dir / "locked"), "--program", str(program)},
          "该文件的属性是只读或不可写！请另存一文件!", {}},
         {"empty catalogue", {"pack", str(emptyDoc), str(dir / "e1"), "--program", str(program)}, "没有数据可保存!",
@@ -93,6 +97,8 @@ TEST(PackCommand, RefusalsWriteNothing) {
         if (!c.untouched.empty()) EXPECT_FALSE(fs::exists(c.untouched));
     }
     EXPECT_EQ(readFile(dir / "locked"), (Bytes{1, 2, 3}));
+    // The program built from is as it was: no document behind it.
+    EXPECT_FALSE(readSlotTable(program).main.present());
     // Nothing but our own files is left in the folder.
     size_t files = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;

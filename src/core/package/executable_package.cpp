@@ -166,6 +166,13 @@ PackageResult saveexefile(const PackageRequest& request) {
         return result;
     }
     std::error_code ec;
+    // Writing over the program the e-book is built from (or over a reader
+    // build) would turn the program itself into this one e-book.
+    if (sameFile(request.target, request.source) || request.target.filename() == "tdkexe.exs") {
+        result.status = PackageStatus::TargetIsProgramSource;
+        result.message = "不能把电子书生成到程序文件" + pathToUtf8(request.target.filename()) + "上，请另选文件名!";
+        return result;
+    }
     if (fs::exists(request.target, ec) && isReadOnly(request.target)) {
         result.status = PackageStatus::TargetReadOnly;
         result.message = "该文件的属性是只读或不可写！请另存一文件!";

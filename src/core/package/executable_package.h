@@ -60,6 +60,7 @@ struct PackageRequest {
 enum class PackageStatus {
     Written,
     TargetIsRunningProgram,  // nothing written; offer a ".tdk" copy at tdkCopyPath
+    TargetIsProgramSource,   // the program built from, or a reader build "tdkexe.exs": nothing written
     TargetReadOnly,          // "该文件的属性是只读或不可写！请另存一文件!"
     SourceCopyFailed,        // volume + "盘空间不足!或文件已打开!"
     IconFailed,              // the replacement's own notice (may be empty); nothing written

@@ -161,6 +161,7 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
             hide();
             return Outcome::Written;
         case PackageStatus::TargetReadOnly:
+        case PackageStatus::TargetIsProgramSource:
             m_prompts.showNotice(kNotice, QString::fromStdString(result.message));
             showPanel();
             return Outcome::Refused;
