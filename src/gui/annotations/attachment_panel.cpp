@@ -112,9 +112,9 @@ void AttachmentPanel::buildWidgets() {
     row->addWidget(m_saveAs);
     row->addWidget(m_remove);
     row->addWidget(m_options);
-    auto* status = new QLabel(this);
-    status->setObjectName(QStringLiteral("attachmentStatus"));
-    row->addWidget(status, 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("attachmentStatus"));
+    row->addWidget(m_status, 1);
     auto* close = new QPushButton(QStringLiteral("×"), this);
     close->setFlat(true);
     close->setToolTip(QStringLiteral("隐藏附件框"));
@@ -222,15 +222,14 @@ void AttachmentPanel::addRow(const AttachmentRow& row, const std::string& gbkNam
 void AttachmentPanel::reload() {
     m_list->clear();
     m_attachments.reset();
-    auto* status = findChild<QLabel*>(QStringLiteral("attachmentStatus"));
-    status->clear();
+    m_status->clear();
     layoutForPermissions();
     const auto index = entry();
     if (!index) return;
     try {
         m_attachments = loadEntryAttachments(m_window.controller().session(), *index);
     } catch (const std::exception&) {
-        status->setText(QStringLiteral("本目录的附件读不出来，文书可能已损坏。"));
+        m_status->setText(QStringLiteral("本目录的附件读不出来，文书可能已损坏。"));
         return;
     }
     const auto rows = m_attachments->rows();

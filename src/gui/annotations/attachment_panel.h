@@ -8,6 +8,7 @@
 // whether to store it back.
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -75,6 +76,7 @@ private:
     UserPrompts& m_prompts;
     ShellService& m_shell;
     QTreeWidget* m_list = nullptr;    // ListView1
+    QLabel* m_status = nullptr;       // a word when the entry's attachments cannot be read
     QPushButton* m_import = nullptr;  // Button21
     QPushButton* m_saveAs = nullptr;  // Button20
     QPushButton* m_remove = nullptr;  // Button23
