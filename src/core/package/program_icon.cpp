@@ -300,26 +300,38 @@ std::string ConvertIconResult::resultText() const {
         case ConvertIconStatus::Written:
             return pathToUtf8(written);
         case ConvertIconStatus::Error:
+        case ConvertIconStatus::IconRefused:
             return "error";
         default:
             return "";
     }
 }
 
+bool isSixteenColourIcon(ByteView f) {
+    if (f.size() != kIconImageSize) return false;
+    auto u16 = [&](size_t at) { return static_cast<uint32_t>(f[at] | (f[at + 1] << 8)); };
+    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    return u16(0) == 0 && u16(2) == 1 && u16(4) == 1 && u32(18) == 22 && u32(22) == 40 && u32(26) == 32 &&
+           u32(30) == 64 && u16(36) == 4;
+}
+
 ConvertIconResult converticon(const fs::path& iconFile, const fs::path& executable,
                               const fs::path& output) {
     ConvertIconResult result;
     try {
-        // The new icon: its file image is used as it is; only a file that is
-        // no icon at all, or too short to give 640 bytes, fails.
+        // The new icon: only a 32x32 16-colour icon file has the 640 bytes
+        // of bitmaps the program's icon holds; anything else would be
+        // written as noise.
         std::ifstream iconIn(iconFile, std::ios::binary);
         if (!iconIn) return result;
-        Bytes newIcon(kIconImageSize);
-        iconIn.read(reinterpret_cast<char*>(newIcon.data()), kIconImageSize);
-        if (iconIn.gcount() < 6 || newIcon[0] != 0 || newIcon[1] != 0 || newIcon[2] != 1 || newIcon[3] != 0 ||
-            (newIcon[4] == 0 && newIcon[5] == 0))
+        Bytes newIcon(kIconImageSize + 1);
+        iconIn.read(reinterpret_cast<char*>(newIcon.data()), static_cast<std::streamsize>(newIcon.size()));
+        newIcon.resize(static_cast<size_t>(iconIn.gcount()));
+        if (!isSixteenColourIcon(newIcon)) {
+            result.status = ConvertIconStatus::IconRefused;
+            result.message = kIconRefusedText;
             return result;
-        if (iconIn.gcount() < static_cast<std::streamsize>(kIconImageSize)) return result;
+        }
 
         ProgramReader reader(executable);
         auto icon = firstIcon(reader);

@@ -55,6 +55,7 @@ enum class ConvertIconStatus {
     NoIcon,         // "目的程序没有图标!"
     WrongIconSize,  // "目标程序图标大小出错!可能图标不是32*32 16色图标!"
     NotFound,       // the bitmaps were not found where they may lie
+    IconRefused,    // the new icon is not a 32x32 16-colour icon file (kIconRefusedText); nothing written
     Error,          // anything else, no notice
 };
 
@@ -65,6 +66,12 @@ struct ConvertIconResult {
     // The result text of the original routine: the path, "" or "error".
     std::string resultText() const;
 };
+
+// The notice for a new icon that is not a 32x32 16-colour icon file.
+inline constexpr const char* kIconRefusedText = "图标文件必须是32*32 16色的图标(.ico文件，766字节)!";
+// True when `file` is exactly such an icon file: 766 bytes, one image at
+// offset 22 whose bitmap is 32x32 pixels of 4 bits with its mask.
+bool isSixteenColourIcon(ByteView file);
 
 // Replaces the first icon's bitmaps of `executable` with bytes 126..765 of the
 // icon file and writes the result to `output` (or, when that cannot be

@@ -81,12 +81,26 @@ TEST(ProgramIcon, RefusalsAndErrors) {
     EXPECT_EQ(far.status, ConvertIconStatus::NotFound);
     EXPECT_NE(far.message.find("软件重新生成可执行文件，再更换图标!"), std::string::npos);
 
-    // A new icon too short to give 640 bytes is an unexpected error.
+    // A new icon that is not a 32x32 16-colour icon file is refused with a
+    // notice and nothing is written: too short, 256 colours, 48x48, too long.
     writeFile(dir / "ok.exe", test::elfWithIcon(test::iconImage(3)));
-    auto shortIcon = converticon(dir / "short.ico", dir / "ok.exe", dir / "out.exe");
-    EXPECT_EQ(shortIcon.status, ConvertIconStatus::Error);
-    EXPECT_EQ(shortIcon.resultText(), "error");
-    EXPECT_FALSE(fs::exists(dir / "out.exe"));
+    Bytes colours256 = test::iconImage(90);
+    colours256[36] = 8;
+    Bytes wide = test::iconImage(90);
+    wide[26] = 48;
+    Bytes longer = test::iconImage(90);
+    longer.push_back(0);
+    writeFile(dir / "256.ico", colours256);
+    writeFile(dir / "48.ico", wide);
+    writeFile(dir / "long.ico", longer);
+    for (const char* name : {"short.ico", "256.ico", "48.ico", "long.ico"}) {
+        SCOPED_TRACE(name);
+        auto refused = converticon(dir / name, dir / "ok.exe", dir / "out.exe");
+        EXPECT_EQ(refused.status, ConvertIconStatus::IconRefused);
+        EXPECT_EQ(refused.message, kIconRefusedText);
+        EXPECT_EQ(refused.resultText(), "error");
+        EXPECT_FALSE(fs::exists(dir / "out.exe"));
+    }
 }
 
 TEST(ProgramIcon, IconAtTheVeryEndAndUnwritableOutput) {
