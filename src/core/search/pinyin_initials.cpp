@@ -44,11 +44,4 @@ std::string cConvert(std::string_view gbk) {
     return out;
 }
 
-size_t strsinglelen(std::string_view gbk) {
-    size_t counted = 0;
-    for (char c : gbk)
-        if (static_cast<uint8_t>(c) >= 0x80 || c == '\r' || c == '\n') ++counted;
-    return gbk.size() - counted / 2;
-}
-
 }  // namespace tavlo::search

@@ -20,8 +20,4 @@ char GetPYIndexChar(uint8_t lead, uint8_t trail);
 // byte at the very end stands alone and gives a space.
 std::string cConvert(std::string_view gbk);
 
-// Editor character positions the GBK bytes take: a double-byte character and
-// a CR LF pair each count as one.
-size_t strsinglelen(std::string_view gbk);
-
 }  // namespace tavlo::search

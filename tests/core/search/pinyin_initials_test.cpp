@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/gbk.h"
+#include "richtext/text_tidy.h"
 
 namespace tavlo::search {
 namespace {
