@@ -85,7 +85,8 @@ void PackagePanel::placeOverWindow() {
     adjustSize();
     const QSize size = sizeHint().expandedTo(QSize(420, 0));
     resize(size);
-    move((m_window.mainWindow().width() - size.width()) / 2, (m_window.mainWindow().height() - size.height()) / 3);
+    move((m_window.mainWindow().width() - size.width()) / 2,
+         (m_window.mainWindow().height() - size.height()) / 3);
 }
 
 fs::path PackagePanel::sourceProgram(OpeningMode mode) const {
@@ -137,6 +138,8 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
     const fs::path icon = m_window.workspace().iconScratch();
     if (fs::exists(icon, ec)) request.iconFile = icon;
 
+    // The e-book keeps the window's layout, as a save would.
+    const std::shared_ptr<const SaveContext> context = m_window.saveContext();
     PackageResult result;
     try {
         result = m_window.saver().writeExclusively<PackageResult>(
@@ -144,7 +147,7 @@ PackagePanel::Outcome PackagePanel::makeExecutable() {
             [&](DocumentSession& session) {
                 // The e-book opens in the mode chosen here.
                 session.document().openingMode = mode;
-                SessionPayload payload(session);
+                SessionPayload payload(session, context.get());
                 PackageRequest r = request;
                 r.payload = &payload;
                 return saveexefile(r);

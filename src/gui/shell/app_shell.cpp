@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include "background_work.h"
@@ -100,7 +99,7 @@ void AppShell::documentOpened() {
     applyReaderOptions(m_window, doc);
     if (m_upgradeCaption) {
         m_window.setWindowTitle(QString::fromStdString(gbkToUtf8(m_upgradeCaption->first)));
-        m_window.statusBar()->showMessage(QString::fromStdString(gbkToUtf8(m_upgradeCaption->second)));
+        m_window.setStatusLine(QString::fromStdString(gbkToUtf8(m_upgradeCaption->second)));
         m_upgradeCaption.reset();
     }
     m_bookmarks->opened();

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -27,11 +26,9 @@ void applyReaderOptions(TForm1& window, const Document& doc) {
     const ExtensionBlock& x = doc.extension;
     const std::string& v = doc.version;
 
-    if (const auto caption = customCaption(doc)) {
-        window.setWindowTitle(*caption);
-        const QString status = fromGbk(x.captionStatusLine());
-        if (!status.isEmpty()) window.statusBar()->showMessage(status);
-    }
+    const auto caption = customCaption(doc);
+    if (caption) window.setWindowTitle(*caption);
+    window.setStatusLine(caption ? fromGbk(x.captionStatusLine()) : QString());
 
     QTabWidget* tabs = window.sideTabs();
     if (tabs) {

@@ -69,11 +69,10 @@ bool startFromOwnFile(TForm1& window, const CommandLine& command, const QString&
         case ProgramStart::Reader:
             // An e-book is not offered as the default program for documents ("N55").
             if (QAction* a = window.actions().action(act::DefaultProgram)) a->setVisible(false);
-            window.openProgramDocument(programPath, false);
-            return true;
+            // A damaged tail has been reported by then: the program ends.
+            return window.openProgramDocument(programPath, false);
         case ProgramStart::Help:
-            window.openProgramDocument(programPath, true);
-            return true;
+            return window.openProgramDocument(programPath, true);
         case ProgramStart::HelpMissing:
             QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("帮助文件已损坏!"));
             return false;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -45,6 +46,7 @@ namespace {
 const QString kProduct = QStringLiteral("Tavlo文书");
 const QString kFilter = QStringLiteral("Tavlo格式文件(*.tdk)|*.tdk");
 const QString kNotice = QStringLiteral("提示");
+const QString kDamagedEbookText = QStringLiteral("电子书已损坏，不能打开!");
 const QString kLocationPrefix = QStringLiteral("  当前目录：");
 constexpr int kClickReleaseMs = 3000;
 
@@ -229,6 +231,9 @@ void TForm1::buildWindow() {
     splitter->setSizes({260, 840});
     setCentralWidget(splitter);
 
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusBar()->addPermanentWidget(m_statusLine, 1);
     m_progress = new QLabel(this);
     statusBar()->addPermanentWidget(m_progress);
 
@@ -326,11 +331,18 @@ void TForm1::openFileAfterLeaving(const QString& path) {
     startLoading(path, options);
 }
 
+void TForm1::setStatusLine(const QString& text) { m_statusLine->setText(text); }
+QString TForm1::statusLine() const { return m_statusLine->text(); }
+
 bool TForm1::openProgramDocument(const QString& programPath, bool help) {
     OpenOptions options;
     try {
         options = detectDocument(fspath(programPath), help);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The program says it carries a document but its tail is cut short
+        // or damaged: say so rather than start as an empty editor.
+        m_messages->logFailure(QStringLiteral("打开文书 ") + programPath, 1, e.what());
+        m_services.prompts->showNotice(kNotice, help ? QStringLiteral("帮助文件已损坏!") : kDamagedEbookText);
         return false;
     }
     if (options.origin != DocumentOrigin::ExecutableMain && options.origin != DocumentOrigin::ExecutableHelp)
@@ -401,6 +413,16 @@ void TForm1::finishLoading() {
             const bool fromProgram = m_pendingOptions.origin == DocumentOrigin::ExecutableMain;
             m_pageStack->setCurrentWidget(m_richEdit);
             m_messages->post(fromProgram ? static_cast<uint8_t>(MessageCode::WrongOpenPassword) : 0);
+        } else if (m_pendingOptions.runningProgram) {
+            // The e-book's own document cannot be read: the reader has
+            // nothing else to show, so it says so and ends.
+            m_messages->logFailure(QStringLiteral("打开文书 ") + m_pendingPath, 1, result->error.toStdString());
+            const bool help = m_pendingOptions.origin == DocumentOrigin::ExecutableHelp;
+            m_services.prompts->showNotice(kNotice, help ? QStringLiteral("帮助文件已损坏!") : kDamagedEbookText);
+            m_pendingPath.clear();
+            Q_EMIT programDocumentUnreadable();
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
         } else if (!result->silent) {
             if (!result->error.isEmpty())
                 m_messages->logFailure(QStringLiteral("打开文书 ") + m_pendingPath, 1, result->error.toStdString());
@@ -657,10 +679,17 @@ void TForm1::showEntry(int index) {
     }
     blockClicks();
     PageData page;
+    // A page that cannot be read leaves an empty page, never the previous
+    // entry's page under this entry's name.
+    const auto unreadable = [this] {
+        releaseClicks();
+        m_richEdit->clear();
+        showBlankPage();
+    };
     try {
         page = m_document->fetchPage(index);
     } catch (const TavloError& e) {
-        releaseClicks();
+        unreadable();
         if (e.code() == MessageCode::DataFileDeleted) {
             m_messages->post(e.code());
         } else {
@@ -669,7 +698,7 @@ void TForm1::showEntry(int index) {
         }
         return;
     } catch (const std::exception& e) {
-        releaseClicks();
+        unreadable();
         m_controller.reportDataError();
         m_messages->showError(70, QStringLiteral("读取页面"), e.what());
         return;

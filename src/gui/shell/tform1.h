@@ -67,6 +67,10 @@ public:
     // The document in the running program's own tail (an executable e-book)
     // or its help document. False when the program carries none.
     bool openProgramDocument(const QString& programPath, bool help);
+    // The document's own status line: it stays while menus are hovered,
+    // which only pass their (temporary) tips.
+    void setStatusLine(const QString& text);
+    QString statusLine() const;
     // Selects the first entry with this caption (the instance hand-over).
     void selectEntryByName(const QString& title);
     // TreeChange: shows entry index and records it in the history.
@@ -125,6 +129,9 @@ public:
 
 Q_SIGNALS:
     void documentOpened();
+    // The running program's own document (e-book or help) cannot be read;
+    // the window closes.
+    void programDocumentUnreadable();
     // The open document is about to be left (closing, opening another,
     // "新建(&N)"), before any save question.
     void leavingDocument();
@@ -206,6 +213,7 @@ private:
     QLineEdit* m_passwordEdit = nullptr;
     QPointer<QWidget> m_beforePasswordPanel;  // the page the modify-password prompt covers
     QLabel* m_progress = nullptr;
+    QLabel* m_statusLine = nullptr;
     std::vector<std::unique_ptr<PageView>> m_views;
 
     PageHistory m_history;

@@ -16,7 +16,6 @@
 #include "core/package/program_images.h"
 #include "ebook_setup.h"
 #include "gui_fakes.h"
-#include "window_harness.h"
 #include "icon_dialog.h"
 #include "package/executable_package.h"
 #include "package/shipped_data.h"
@@ -29,6 +28,7 @@
 #include "tform1.h"
 #include "upgrade/upgrade_files.h"
 #include "upgrade_page.h"
+#include "window_harness.h"
 
 namespace tavlo {
 namespace {
@@ -75,6 +75,13 @@ Bytes shippedProgram(const fs::path& path, uint8_t iconSeed) {
 }
 
 // Names and page texts of a document file, read back by the core.
+ExtensionBlock openedExtension(const fs::path& file, const fs::path& scratchDir) {
+    fs::create_directories(scratchDir);
+    const ScratchFiles scratch{scratchDir / "p.tmp", scratchDir / "l.tmp", scratchDir / "m.tmp",
+                               scratchDir / "f.tmp"};
+    return DocumentSession::open(file, scratch).document().extension;
+}
+
 std::vector<std::string> readBack(const fs::path& file, const fs::path& scratchDir,
                                   OpeningMode* mode = nullptr) {
     fs::create_directories(scratchDir);
@@ -110,9 +117,8 @@ protected:
         fs::create_directories(m_dir / "bin");
         m_program = m_dir / "bin" / "tavlo";
         m_programBytes = shippedProgram(m_program, 1);
-        m_window =
-            std::make_unique<TForm1>(PlatformPaths::under(m_dir / "home"),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+        m_window = std::make_unique<TForm1>(PlatformPaths::under(m_dir / "home"),
+                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
         m_tools = installEbookTools(*m_window, m_prompts);
         m_tools.panel->setRunningProgram(qpath(m_program));
         m_window->show();
@@ -179,6 +185,12 @@ TEST_F(EbookTest, PackagingWritesTheProgramWithTheDocumentBehindIt) {
         OpeningMode mode{};
         EXPECT_EQ(readBack(inside, m_dir / "scratch", &mode), kPages);
         EXPECT_EQ(mode, c.mode);
+        // The window's layout travels with the e-book.
+        const WindowGeometry geometry = *m_window->saveContext()->windowGeometry();
+        const ExtensionBlock ext = openedExtension(inside, m_dir / "scratch");
+        EXPECT_EQ(ext.windowWidth(), geometry.width);
+        EXPECT_EQ(ext.windowHeight(), geometry.height);
+        EXPECT_EQ(ext.cataloguePanelWidth(), m_window->saveContext()->panels()->cataloguePanelWidth);
     }
     // Packaging leaves nothing behind in the run directory and the window's
     // document still reads every page.

@@ -286,6 +286,8 @@ TEST_F(EverydayWindowTest, FailuresAreSaidInChineseAndWrittenToTheErrorLog) {
     ASSERT_TRUE(waitUntil([&] { return lastNotice() != saveNotice; }, 5000));
     const QString pageNotice = lastNotice();
     EXPECT_TRUE(pageNotice.startsWith(QStringLiteral("异常A70，"))) << pageNotice.toStdString();
+    // The first entry's page is not left on screen under the second's name.
+    EXPECT_EQ(m_window->richEdit()->toPlainText(), QString());
     EXPECT_TRUE(readsAsChinese(pageNotice, {PlatformPaths::under(home()).errorLogFile().c_str()}))
         << pageNotice.toStdString();
 

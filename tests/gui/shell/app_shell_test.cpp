@@ -22,13 +22,14 @@
 #include "floating_window.h"
 #include "gui_fakes.h"
 #include "help_request.h"
-#include "store/document_reader.h"
+#include "package/slot_table.h"
 #include "settings/line_file.h"
+#include "store/document_reader.h"
 #include "support/document_builder.h"
-#include "workspace/error_log.h"
 #include "tform1.h"
 #include "window_decor.h"
 #include "workspace/command_line.h"
+#include "workspace/error_log.h"
 
 namespace tavlo {
 namespace {
@@ -314,7 +315,12 @@ TEST_F(AppShellTest, ReaderOptionsOfTheDocument) {
     writeFile(fspath(path), file);
     openFile(path);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("作者的标题"));
-    EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("作者的状态行"));
+    EXPECT_EQ(m_window->statusLine(), QStringLiteral("作者的状态行"));
+    // Hovering the menus passes their empty tips; the line stays.
+    QStatusTipEvent hover{QString()};
+    QCoreApplication::sendEvent(m_window.get(), &hover);
+    EXPECT_EQ(m_window->statusLine(), QStringLiteral("作者的状态行"));
+    EXPECT_TRUE(m_window->findChild<QLabel*>(QStringLiteral("statusLine"))->isVisible());
     EXPECT_TRUE(m_window->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->isVisible());
 }
 
@@ -404,7 +410,8 @@ TEST_F(AppShellTest, ADroppedFileOfUnknownKindIsRefusedInChineseAndLogged) {
     EXPECT_EQ(m_window->document()->entryCount(), 3);
     ASSERT_FALSE(m_prompts.notices.isEmpty());
     EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("不能导入“notes.md”：不支持的文件类型"));
-    const auto log = LineFile::read(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))).errorLogFile());
+    const auto log =
+        LineFile::read(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))).errorLogFile());
     ASSERT_GT(log.size(), kErrorLogHead);
     EXPECT_NE(gbkToUtf8(log.back()).find("导入文件"), std::string::npos);
 }
@@ -438,6 +445,41 @@ TEST_F(AppShellTest, UpgradeFilesAfterAGapAreNotMerged) {
     EXPECT_EQ(m_window->richEdit()->toPlainText(), QStringLiteral("upgrade one"));
     // Only in memory: the e-book's own document keeps its three entries.
     EXPECT_EQ(m_window->document()->session().changeState(), ChangeState::UntitledUnchanged);
+}
+
+
+TEST_F(AppShellTest, ADamagedEbookSaysSoAndEnds) {
+    const Bytes good = test::buildExecutable(test::fakeElfProgram(), test::buildDocument(threeEntries()));
+    const size_t documentStart = static_cast<size_t>(readSlotTable(ByteView(good)).main.start);
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"tail cut short", [](Bytes& b) { b.resize(b.size() - 40); }},
+        {"document scrambled",
+         [&](Bytes& b) {
+             for (size_t i = documentStart; i < documentStart + 64; ++i) b[i] ^= 0xa5;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = good;
+        c.damage(file);
+        writeFile(fspath(m_program), file);
+        m_prompts.notices.clear();
+        bool unreadable = false;
+        auto connection =
+            QObject::connect(m_window.get(), &TForm1::programDocumentUnreadable, [&] { unreadable = true; });
+        // Either the slot is refused at once or the opening fails; both say
+        // why and leave no document behind.
+        if (m_window->openProgramDocument(m_program, false))
+            ASSERT_TRUE(waitUntil([&] { return unreadable; }));
+        QObject::disconnect(connection);
+        EXPECT_EQ(m_prompts.notices.size(), 1);
+        EXPECT_TRUE(m_prompts.notices.join('|').contains(QStringLiteral("电子书已损坏，不能打开!")))
+            << m_prompts.notices.join('|').toStdString();
+        EXPECT_EQ(m_window->document(), nullptr);
+    }
 }
 
 }  // namespace
