@@ -153,6 +153,15 @@ void DocumentController::setModifyPasswordGiven() {
     notifyState();
 }
 
+void DocumentController::changePassword(int which, const std::string& oldGbk, const std::string& newGbk) {
+    if (!m_session) throw EditRefused(EditRefusal::NoDocument);
+    if (m_saving) throw EditRefused(EditRefusal::Saving);
+    m_session->changePassword(which, oldGbk, newGbk);
+    if (which == 2) m_session->setReadOnly(m_session->document().readOnly(true));
+    updatePermissions();
+    notifyState();
+}
+
 void DocumentController::reportDataError() {
     if (!m_session || m_session->dataError()) return;
     m_session->setDataError(true);

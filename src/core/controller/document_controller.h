@@ -75,6 +75,13 @@ public:
     bool readOnly() const { return m_session && m_session->readOnly(); }
     // The modify password was given: the document becomes editable.
     void setModifyPasswordGiven();
+    // The change-password dialog: which 1 = open password, 2 = modify
+    // password (whoever knows it may edit: read-only mode ends unless the
+    // opening mode keeps it). A document with a file gets its header
+    // rewritten in place. Throws EditRefused while saving, and what
+    // DocumentSession::changePassword throws (PasswordTooLong, the wrong old
+    // password, a refused or failed rewrite); nothing changes then.
+    void changePassword(int which, const std::string& oldGbk, const std::string& newGbk);
     // A page or item could not be read or written in this run: "保存(&S)"
     // refuses until "另存为(&A)" succeeds.
     bool dataError() const { return m_session && m_session->dataError(); }

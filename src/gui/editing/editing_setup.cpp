@@ -9,6 +9,7 @@
 #include "office_tool.h"
 #include "page_buttons.h"
 #include "page_editor.h"
+#include "password_dialog.h"
 #include "rich_text_bridge.h"
 #include "text_document_conversion.h"
 #include "window_parts.h"
@@ -51,6 +52,7 @@ Editing installEditing(WindowParts& window, UserPrompts& prompts, ShellService& 
     PageButtons* buttons = editing.buttons;
     page->savePageAs = [buttons] { buttons->savePageAs(); };
     page->editOfficePage = [buttons] { return buttons->editOfficePage(); };
+    editing.passwords = new PasswordCommands(window, prompts, &window.mainWindow());
     return editing;
 }
 

@@ -10,12 +10,14 @@ class CatalogueEditor;
 class PageEditor;
 class LinkEditor;
 class PageButtons;
+class PasswordCommands;
 
 struct Editing {
     CatalogueEditor* catalogue = nullptr;
     PageEditor* page = nullptr;
     LinkEditor* links = nullptr;
     PageButtons* buttons = nullptr;
+    PasswordCommands* passwords = nullptr;
 };
 
 // The editors are owned by the window.

@@ -97,8 +97,8 @@ const Row kRows[] = {
     {"查看(&V)", act::ViewAttachments.name, "显示附件框(&S)", "", false},
     {"查看(&V)", act::Music.name, "视频、音乐开(&B)", "", true, true},
 
-    {"设置(&S)", act::SettingsOpenPassword.name, "打开文件密码(&O)", "", false, false, code(MenuCode::ChangePassword)},
-    {"设置(&S)", act::SettingsModifyPassword.name, "修改文档密码(&M)", "", false, false, code(MenuCode::ChangePassword)},
+    {"设置(&S)", act::SettingsOpenPassword.name, "打开文件密码(&O)", "", true, false, code(MenuCode::ChangePassword), true},
+    {"设置(&S)", act::SettingsModifyPassword.name, "修改文档密码(&M)", "", true, false, code(MenuCode::ChangePassword), true},
     {"设置(&S)", act::EnterModifyPassword.name, "输入修改密码(&I)", "", true},
     {"设置(&S)", "", "", "", false},
     {"设置(&S)", act::SettingsDocument.name, "文书设置(&L)", "", false, false, 0, true},

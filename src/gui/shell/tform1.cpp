@@ -47,6 +47,7 @@ const QString kProduct = QStringLiteral("Tavlo文书");
 const QString kFilter = QStringLiteral("Tavlo格式文件(*.tdk)|*.tdk");
 const QString kNotice = QStringLiteral("提示");
 const QString kDamagedEbookText = QStringLiteral("电子书已损坏，不能打开!");
+const QString kWrongPasswordText = QStringLiteral("密码错误，请重新输入!");
 const QString kLocationPrefix = QStringLiteral("  当前目录：");
 constexpr int kClickReleaseMs = 3000;
 
@@ -63,6 +64,7 @@ struct TForm1::Loaded {
     bool silent = false;       // refused without a notice
     bool needsPassword = false;
     QString title;             // for the password panel
+    QByteArray description;    // the document's description (RTF), shown there too
     QString error;             // unexpected failure text
 };
 
@@ -180,40 +182,12 @@ void TForm1::buildWindow() {
     m_pageStack->addWidget(m_richEdit);
     m_pageStack->addWidget(m_browser);
 
-    // Panel2: the open-password panel.
-    m_passwordPanel = new QWidget(m_pageStack);
-    m_passwordPanel->setObjectName(QStringLiteral("Panel2"));
-    auto* pw = new QVBoxLayout(m_passwordPanel);
-    pw->addStretch();
-    m_passwordCaption = new QLabel(m_passwordPanel);
-    m_passwordCaption->setObjectName(QStringLiteral("Label3"));
-    m_passwordCaption->setAlignment(Qt::AlignCenter);
-    QFont big = m_passwordCaption->font();
-    big.setPointSize(big.pointSize() + 4);
-    m_passwordCaption->setFont(big);
-    pw->addWidget(m_passwordCaption);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(new QLabel(QStringLiteral("密码："), m_passwordPanel));
-    m_passwordEdit = new QLineEdit(m_passwordPanel);
-    m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
-    m_passwordEdit->setEchoMode(QLineEdit::Password);
-    m_passwordEdit->setMaxLength(10);
-    row->addWidget(m_passwordEdit);
-    auto* ok = new QPushButton(QStringLiteral("确定"), m_passwordPanel);
-    ok->setObjectName(QStringLiteral("passwordOk"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), m_passwordPanel);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    row->addStretch();
-    pw->addLayout(row);
-    pw->addStretch();
+    // Panel2: the password panel.
+    m_passwordPanel = new PasswordPanel(m_pageStack);
     m_pageStack->addWidget(m_passwordPanel);
-    connect(ok, &QPushButton::clicked, this, &TForm1::onPasswordEntered);
-    connect(m_passwordEdit, &QLineEdit::returnPressed, this, &TForm1::onPasswordEntered);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        m_passwordEdit->clear();
-        m_pageStack->setCurrentWidget(m_beforePasswordPanel ? m_beforePasswordPanel.data() : m_richEdit);
+    connect(m_passwordPanel, &PasswordPanel::entered, this, &TForm1::onPasswordEntered);
+    connect(m_passwordPanel, &PasswordPanel::cancelled, this, [this] {
+        closePasswordPanel();
         m_pendingPath.clear();
     });
 
@@ -375,8 +349,12 @@ void TForm1::startLoading(const QString& path, const OpenOptions& options) {
             if (e.code() == MessageCode::WrongOpenPassword && !options.password) {
                 result->needsPassword = true;
                 try {
-                    // Only the title is wanted for the panel's caption.
-                    result->title = utf8(loadDocument(file, options).title());
+                    // The title for the panel's caption and the author's
+                    // description shown under the field.
+                    const Document doc = loadDocument(file, options);
+                    result->title = utf8(doc.title());
+                    result->description = QByteArray(reinterpret_cast<const char*>(doc.description.data()),
+                                                     static_cast<qsizetype>(doc.description.size()));
                 } catch (const std::exception&) {
                 }
             } else if (e.check() == HeaderCheck::Silent) {
@@ -402,17 +380,28 @@ void TForm1::finishLoading() {
     std::shared_ptr<Loaded> result = m_loader->result();
     if (result->needsPassword) {
         const bool fromProgram = m_pendingOptions.origin == DocumentOrigin::ExecutableMain;
-        showPasswordPanel((fromProgram ? QStringLiteral("打开-") : QStringLiteral("打开")) + result->title);
+        showPasswordPanel((fromProgram ? QStringLiteral("打开-") : QStringLiteral("打开")) + result->title,
+                          result->description);
         return;
     }
     if (!result->session) {
         std::error_code ec;
         fs::remove_all(stagingFolder(), ec);
-        if (m_pendingOptions.password) {
-            // A wrong password typed in the panel.
-            const bool fromProgram = m_pendingOptions.origin == DocumentOrigin::ExecutableMain;
-            m_pageStack->setCurrentWidget(m_richEdit);
-            m_messages->post(fromProgram ? static_cast<uint8_t>(MessageCode::WrongOpenPassword) : 0);
+        const bool fromProgram = m_pendingOptions.origin == DocumentOrigin::ExecutableMain;
+        if (m_pendingOptions.password && result->code == static_cast<uint8_t>(MessageCode::WrongOpenPassword)) {
+            // A wrong password typed in the panel. The e-book ends after its
+            // notice; a document file gets another try.
+            if (fromProgram) {
+                closePasswordPanel();
+                m_messages->post(MessageCode::WrongOpenPassword);
+            } else {
+                m_services.prompts->showNotice(kNotice, kWrongPasswordText);
+                m_passwordPanel->askAgain();
+                return;  // the document stays pending
+            }
+        } else if (m_pendingOptions.password) {
+            closePasswordPanel();
+            m_messages->post(result->code);
         } else if (m_pendingOptions.runningProgram) {
             // The e-book's own document cannot be read: the reader has
             // nothing else to show, so it says so and ends.
@@ -431,34 +420,48 @@ void TForm1::finishLoading() {
         m_pendingPath.clear();
         return;
     }
+    if (m_pageStack->currentWidget() == m_passwordPanel) closePasswordPanel();
     installDocument(std::move(*result->session));
 }
 
-void TForm1::showPasswordPanel(const QString& caption) {
+void TForm1::showPasswordPanel(const QString& caption, const QByteArray& descriptionRtf) {
     if (m_pageStack->currentWidget() != m_passwordPanel) m_beforePasswordPanel = m_pageStack->currentWidget();
-    m_passwordCaption->setText(caption);
-    m_passwordEdit->clear();
     m_pageStack->setCurrentWidget(m_passwordPanel);
-    m_passwordEdit->setFocus();
+    m_passwordPanel->ask(caption, descriptionRtf);
+    // Nothing else may be started while the document waits for its password.
+    const bool opening = caption.startsWith(QStringLiteral("打开"));
+    menuBar()->setEnabled(!opening);
+    m_toolBar->setEnabled(!opening);
+}
+
+void TForm1::closePasswordPanel() {
+    m_pageStack->setCurrentWidget(m_beforePasswordPanel ? m_beforePasswordPanel.data() : m_richEdit);
+    menuBar()->setEnabled(true);
+    m_toolBar->setEnabled(true);
 }
 
 void TForm1::onPasswordEntered() {
-    const std::string typed = utf8ToGbk(m_passwordEdit->text().toStdString());
-    m_passwordEdit->clear();
-    if (m_passwordCaption->text().endsWith(QStringLiteral("-修改文书"))) {
-        m_pageStack->setCurrentWidget(m_beforePasswordPanel ? m_beforePasswordPanel.data() : m_richEdit);
-        if (m_document && typed == m_document->document().passwords.modify) {
-            // Read-only mode ends (the page becomes editable and the commands
-            // hidden for reading come back) unless the opening mode keeps it.
-            m_controller.setModifyPasswordGiven();
-            m_richEdit->setReadOnly(m_controller.readOnly());
-            if (!m_controller.readOnly()) m_messages->post(MessageCode::ModifyAllowed);
-        } else {
-            m_messages->post(static_cast<uint8_t>(0));
+    const std::string typed = utf8ToGbk(m_passwordPanel->takeTyped().toStdString());
+    if (m_passwordPanel->caption().endsWith(QStringLiteral("-修改文书"))) {
+        if (!m_document) return closePasswordPanel();
+        if (typed != m_document->document().passwords.modify) {
+            // Another try; 取消 gives up.
+            m_services.prompts->showNotice(kNotice, kWrongPasswordText);
+            m_passwordPanel->askAgain();
+            return;
         }
+        closePasswordPanel();
+        // Read-only mode ends (the page becomes editable and the commands
+        // hidden for reading come back) unless the opening mode keeps it.
+        m_controller.setModifyPasswordGiven();
+        m_richEdit->setReadOnly(m_controller.readOnly());
+        if (!m_controller.readOnly())
+            m_messages->post(MessageCode::ModifyAllowed);
+        else
+            m_services.prompts->showNotice(kNotice, QStringLiteral("该文书只能阅读，不能修改!"));
         return;
     }
-    if (m_pendingPath.isEmpty()) return;
+    if (m_pendingPath.isEmpty()) return closePasswordPanel();
     OpenOptions options = m_pendingOptions;
     options.password = typed;
     startLoading(m_pendingPath, options);

@@ -28,6 +28,7 @@
 #include "document_signals.h"
 #include "open_document.h"
 #include "save_runner.h"
+#include "password_panel.h"
 #include "window_parts.h"
 #include "page_history.h"
 #include "page_view.h"
@@ -156,7 +157,10 @@ private:
     void installDocument(DocumentSession session);
     // Where a document is opened before its run directory is known.
     fs::path stagingFolder() const;
-    void showPasswordPanel(const QString& caption);
+    // The panel asks for a password; the open password's panel also holds
+    // the document commands back until it closes.
+    void showPasswordPanel(const QString& caption, const QByteArray& descriptionRtf = {});
+    void closePasswordPanel();
     void onPasswordEntered();
     void showEntry(int index);
     void showBlankPage();
@@ -208,9 +212,7 @@ private:
     QStackedWidget* m_pageStack = nullptr;
     QTextEdit* m_richEdit = nullptr;
     BrowserPane* m_browser = nullptr;
-    QWidget* m_passwordPanel = nullptr;
-    QLabel* m_passwordCaption = nullptr;
-    QLineEdit* m_passwordEdit = nullptr;
+    PasswordPanel* m_passwordPanel = nullptr;
     QPointer<QWidget> m_beforePasswordPanel;  // the page the modify-password prompt covers
     QLabel* m_progress = nullptr;
     QLabel* m_statusLine = nullptr;

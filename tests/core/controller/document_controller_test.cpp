@@ -7,6 +7,7 @@
 
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "document/password_slot.h"
 #include "export/document_export.h"
 #include "import/batch_import.h"
 #include "support/test_support.h"
@@ -324,6 +325,39 @@ TEST(DocumentController, NotesTextChangesAreUndoableSteps) {
     f.c.install(std::move(s));
     EXPECT_THROW(f.c.setNotesText("..x\r\ny\r\n....\r\n"), EditRefused);
     EXPECT_EQ(f.c.document().notesText, second);
+}
+
+
+TEST(DocumentController, ChangingThePasswordsFollowsTheOldPasswordAndEndsReadOnlyMode) {
+    Fixture f;
+    DocumentSession s = std::move(*f.c.close());
+    s.document().passwords.modify = gbk("旧");
+    s.setReadOnly(true);
+    f.c.install(std::move(s));
+    ASSERT_TRUE(f.c.readOnly());
+
+    // Refusals change nothing.
+    try {
+        f.c.changePassword(2, gbk("错"), gbk("新"));
+        FAIL();
+    } catch (const TavloError& e) {
+        EXPECT_EQ(e.code(), MessageCode::WrongOldPassword);
+    }
+    EXPECT_THROW(f.c.changePassword(2, gbk("旧"), gbk("七个汉字的密码")), PasswordTooLong);
+    EXPECT_TRUE(f.c.readOnly());
+    EXPECT_EQ(f.c.document().passwords.modify, gbk("旧"));
+    EXPECT_EQ(f.c.changeState(), ChangeState::UntitledUnchanged);
+
+    // Whoever knows the modify password may edit; an untitled document is
+    // only marked changed.
+    f.c.changePassword(2, gbk("旧"), gbk("新"));
+    EXPECT_FALSE(f.c.readOnly());
+    EXPECT_TRUE(f.c.permissions().editable());
+    EXPECT_EQ(f.c.document().passwords.modify, gbk("新"));
+    EXPECT_EQ(f.c.changeState(), ChangeState::UntitledChanged);
+    f.c.changePassword(1, "", gbk("开"));
+    EXPECT_EQ(f.c.document().passwords.open, gbk("开"));
+    EXPECT_EQ(tdkmeji(f.c.document().header, 1), gbk("开"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,9 @@
 #include "editing_setup.h"
 #include "gui_fakes.h"
 #include "page_editor.h"
+#include "password_dialog.h"
+#include "document/password_slot.h"
+#include "store/document_session.h"
 #include "richtext/rtf_reader.h"
 #include "settings/line_file.h"
 #include "support/document_builder.h"
@@ -434,6 +438,71 @@ TEST_F(EverydayWindowTest, MoveByKeyboardIsHiddenUntilEnabled) {
     open(everydaySpec());
     select(0);
     EXPECT_FALSE(m_window->actions().action(act::MlDrag)->isVisible());
+}
+
+
+TEST_F(EverydayWindowTest, PasswordsAreChangedInTheirDialog) {
+    test::DocumentSpec spec = everydaySpec();
+    spec.modifyPassword = "xyz";
+    open(spec);
+    // Known modify password: the document is editable.
+    m_window->actions().action(act::EnterModifyPassword)->trigger();
+    auto* edit = m_window->passwordPanel()->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
+    edit->setText(QStringLiteral("xyz"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !m_window->controller().readOnly(); }));
+    ASSERT_TRUE(waitUntil([&] { return lastNotice() == QStringLiteral("现在可以修改文书了!"); }, 3000));
+
+    QAction* openPassword = m_window->actions().action(act::SettingsOpenPassword);
+    ASSERT_TRUE(openPassword->isEnabled() && openPassword->isVisible());
+    openPassword->trigger();
+    QPointer<TForm2> dialog = m_window->findChild<TForm2*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("修改打开文件密码"));
+    const auto fill = [&](const QString& old, const QString& fresh, const QString& again) {
+        dialog->field(0)->setText(old);
+        dialog->field(1)->setText(fresh);
+        dialog->field(2)->setText(again);
+        QTest::keyClick(dialog->field(2), Qt::Key_Return);
+    };
+    // Refusals keep the dialog for another try and change nothing.
+    struct Case {
+        const char* fresh;
+        const char* again;
+        QString notice;
+    } refusals[] = {
+        {"开门", "开窗", QStringLiteral("两次输入的密码不一致!")},
+        {"七个汉字的密码", "七个汉字的密码", QString::fromStdString(std::string(kPasswordTooLongText))},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.fresh);
+        fill({}, QString::fromUtf8(c.fresh), QString::fromUtf8(c.again));
+        EXPECT_EQ(lastNotice(), c.notice);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_EQ(m_window->document()->document().passwords.open, "");
+
+    fill({}, QStringLiteral("开门"), QStringLiteral("开门"));
+    ASSERT_TRUE(waitUntil([&] { return lastNotice() == QStringLiteral("密码修改成功!"); }, 3000));
+    // Closed and gone.
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    // The file itself now asks for the password.
+    const fs::path scratch = fspath(m_root.filePath(QStringLiteral("check")));
+    fs::create_directories(scratch);
+    const ScratchFiles files{scratch / "p", scratch / "l", scratch / "m", scratch / "a"};
+    EXPECT_THROW(DocumentSession::open(fspath(m_docPath), files), OpenRefused);
+    OpenOptions withPassword;
+    withPassword.password = utf8ToGbk("开门");
+    EXPECT_NO_THROW(DocumentSession::open(fspath(m_docPath), files, withPassword));
+
+    // A wrong old password closes the dialog with its notice; nothing changes.
+    m_window->actions().action(act::SettingsModifyPassword)->trigger();
+    dialog = m_window->findChild<TForm2*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("更改修改文档密码"));
+    fill(QStringLiteral("abc"), QStringLiteral("new"), QStringLiteral("new"));
+    ASSERT_TRUE(waitUntil([&] { return lastNotice() == QStringLiteral("输入打开文档密码错误!"); }, 3000));
+    EXPECT_EQ(m_window->document()->document().passwords.modify, "xyz");
 }
 
 }  // namespace

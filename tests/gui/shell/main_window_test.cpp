@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include "common/file_io.h"
 #include "common/gbk.h"
@@ -321,25 +323,36 @@ TEST_F(MainWindowTest, PagesOfAMovedFileStillShowAndAGoneScratchFileGivesCode22)
 TEST_F(MainWindowTest, OpenPasswordPanel) {
     test::DocumentSpec spec = fixtureSpec();
     spec.openPassword = "abc";
+    const std::string description = test::richEditRtf(utf8ToGbk("作者：张三"));
+    spec.description = Bytes(description.begin(), description.end());
     const QString path = m_root.filePath(QStringLiteral("locked.tdk"));
     writeDocument(path, test::buildDocument(spec));
     m_window->openFile(path);
     ASSERT_TRUE(waitUntil([&] { return m_window->currentPageWidget() == m_window->passwordPanel(); }));
     auto* caption = m_window->passwordPanel()->findChild<QLabel*>(QStringLiteral("Label3"));
     EXPECT_EQ(caption->text(), QStringLiteral("打开测试文书"));
+    // The author's description is shown to whoever is asked; nothing else
+    // can be started meanwhile.
+    auto* shown = m_window->passwordPanel()->findChild<QTextEdit*>(QStringLiteral("RichEdit3"));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->toPlainText().trimmed(), QStringLiteral("作者：张三"));
+    EXPECT_FALSE(m_window->menuBar()->isEnabled());
     auto* edit = m_window->passwordPanel()->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
 
+    // A wrong password says so in words and asks again.
     edit->setText(QStringLiteral("wrong"));
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty(); }, 5000));
+    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("密码错误，请重新输入!"));
     EXPECT_EQ(m_window->document(), nullptr);
+    EXPECT_EQ(m_window->currentPageWidget(), m_window->passwordPanel());
 
-    m_window->openFile(path);
-    ASSERT_TRUE(waitUntil([&] { return m_window->currentPageWidget() == m_window->passwordPanel(); }));
     edit->setText(QStringLiteral("abc"));
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return m_window->document() != nullptr; }));
     EXPECT_EQ(m_window->catalogue()->entryCount(), Count);
+    EXPECT_TRUE(m_window->menuBar()->isEnabled());
+    EXPECT_NE(m_window->currentPageWidget(), m_window->passwordPanel());
 }
 
 TEST_F(MainWindowTest, ModifyPasswordEndsReadOnlyMode) {
@@ -364,8 +377,10 @@ TEST_F(MainWindowTest, ModifyPasswordEndsReadOnlyMode) {
         ASSERT_EQ(m_window->currentPageWidget(), m_window->passwordPanel());
         edit->setText(c.typed);
         QTest::keyClick(edit, Qt::Key_Return);
-        // Back on the page it covered.
-        EXPECT_EQ(m_window->currentPageWidget(), m_window->richEdit());
+        // Accepted: back on the page it covered; wrong: asked again.
+        EXPECT_EQ(m_window->currentPageWidget(),
+                  c.accepted ? static_cast<QWidget*>(m_window->richEdit()) : m_window->passwordPanel());
+        if (!c.accepted) EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("密码错误，请重新输入!"));
         EXPECT_EQ(m_window->messages().pendingCode(), c.accepted ? 4 : 0);
         EXPECT_EQ(m_window->richEdit()->isReadOnly(), !c.accepted);
         EXPECT_EQ(save->isVisible(), c.accepted);
