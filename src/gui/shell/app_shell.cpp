@@ -41,6 +41,7 @@ AppShell::AppShell(TForm1& window, FloatingWindow& floating, const QString& prog
     m_floating.setDropHandler([this](const QStringList& files) { importDropped(files); });
     connect(&m_floating, &FloatingWindow::helpRequested, this, &AppShell::help);
     connect(&window.events(), &WindowEvents::helpRequested, this, &AppShell::help);
+    connect(&window.events(), &WindowEvents::settingsChanged, this, &AppShell::settingsChanged);
 
     if (QAction* a = window.actions().action(act::HelpHelp)) {
         a->setEnabled(true);
@@ -86,6 +87,14 @@ void AppShell::start(ShellStart kind) {
         m_window.music()->startBackgroundMusic(QFileInfo(m_programPath).absolutePath() +
                                                QStringLiteral("/bgmusic.mid"));
     }
+}
+
+void AppShell::settingsChanged() {
+    const SettingsRecord& settings = m_window.settings();
+    m_decor->applyProgramPictures(m_window.workspace());
+    m_decor->applySettings(settings);
+    m_floating.setTile(QString::fromStdString(gbkToUtf8(settings.floatingWindowText())),
+                       QString::fromStdString(gbkToUtf8(settings.floatingWindowPicture())));
 }
 
 void AppShell::documentOpened() {

@@ -89,6 +89,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     connect(this, &TForm1::documentOpened, m_events, &WindowEvents::documentOpened);
     connect(this, &TForm1::leavingDocument, m_events, &WindowEvents::leavingDocument);
     connect(this, &TForm1::pageShown, m_events, &WindowEvents::pageShown);
+    connect(m_events, &WindowEvents::settingsChanged, this, &TForm1::updateCaption);
     m_saveRunner = std::make_unique<SaveRunner>(m_controller, *this, *m_services.prompts, *m_messages);
     connect(m_signals, &DocumentSignals::currentChanged, this, &TForm1::currentEntryChanged);
     connect(m_signals, &DocumentSignals::documentStateChanged, this, &TForm1::documentStateChanged);
@@ -834,7 +835,9 @@ void TForm1::updateCaption() {
             return;
         }
     // A document opened for browsing goes by its own title.
-    QString title = kProduct;
+    // The program's own title: the floating-window text of the settings.
+    QString title = QString::fromStdString(gbkToUtf8(m_settings.displayTitle())).trimmed();
+    if (title.isEmpty()) title = kProduct;
     if (m_document && m_controller.hasDocument() && m_document->document().openingMode == OpeningMode::Browse &&
         !m_document->title().isEmpty())
         title = m_document->title();
