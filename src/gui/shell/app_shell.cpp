@@ -159,7 +159,13 @@ void AppShell::importDropped(const QStringList& files) {
     std::vector<fs::path> paths;
     for (const QString& f : files) paths.push_back(pathFromUtf8(f.toStdString()));
     ImportOptions options;
-    options.position = m_window.settings().importPosition();
+    const SettingsRecord& settings = m_window.settings();
+    options.position = settings.importPosition();
+    options.titleFromFirstLine = settings.textImportFirstLineTitle();
+    options.webSearchText = !settings.importedWebWithoutSearch();
+    options.newEntry.defaultIcon = std::min<int>(settings.defaultIconNumber(), 10);
+    if (const auto& block = m_window.controller().document().defaultFormatting)
+        options.textFormat = readDefaultPageFormat(*block);
     if (!m_window.settings().importedWordWithoutSearch()) options.wordText = wordTextsOffTheWindow(paths);
     const int current = m_window.currentEntry();
     std::optional<size_t> selected;

@@ -20,6 +20,7 @@
 #include "catalogue_delegate.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "settings/settings_choices.h"
 #include "annotations_setup.h"
 #include "attachment_panel.h"
 #include "bookmark_panel.h"
@@ -811,7 +812,13 @@ OpenDocument* TForm1::ensureDocument() {
         return nullptr;
     }
     try {
-        DocumentSession session = DocumentSession::createNew(scratchFilesOf(run));
+        // A new document's default text format is the settings' one.
+        struct SettingsFormat : SaveContext {
+            Bytes format;
+            std::optional<Bytes> defaultFormatting() const override { return format; }
+        } context;
+        context.format = writeDefaultPageFormat(defaultPageFormatOf(m_settings));
+        DocumentSession session = DocumentSession::createNew(scratchFilesOf(run), &context);
         m_document = std::make_unique<OpenDocument>(m_controller, run);
         // The text typed into the empty editor stays: it becomes the first page.
         const QScopedValueRollback<bool> showing(m_showing, true);
