@@ -63,7 +63,6 @@ void applyDefaultTextFormat(QTextEdit& edit, const DefaultPageFormat& format) {
     QTextDocument* doc = edit.document();
     if (!doc->isEmpty()) return;
     const bool modified = doc->isModified();
-    loadRichDocument(doc, plainTextPage({}, format));
     QTextCharFormat cf;
     cf.setFontFamilies({QString::fromStdString(gbkToUtf8(format.fontName))});
     cf.setFontPointSize(format.fontSize);
@@ -73,6 +72,7 @@ void applyDefaultTextFormat(QTextEdit& edit, const DefaultPageFormat& format) {
     cf.setFontUnderline(format.underline);
     cf.setFontStrikeOut(format.strike);
     QTextCursor cursor(doc);
+    setParaFormat(cursor, paraFormatOf(format));
     cursor.setBlockCharFormat(cf);
     edit.setTextCursor(cursor);
     edit.setCurrentCharFormat(cf);
@@ -91,6 +91,10 @@ WindowAppearance::WindowAppearance(WindowParts& window) : QObject(&window.mainWi
             applyTextDefaults();
         });
     });
+    // "新建(&N)" empties the editor after the document is gone: new text
+    // there takes the default format too.
+    connect(&window.documentSignals(), &DocumentSignals::documentSwitched, this,
+            [this] { QTimer::singleShot(0, this, &WindowAppearance::applyTextDefaults); });
     apply();
 }
 
