@@ -237,9 +237,16 @@ TEST_F(SettingsWindowTest, PicturesAreCopiedShownAndRemoved) {
     // The toolbar keeps its own face over the window background.
     QToolBar* toolbar = m_window->mainToolBar();
     EXPECT_TRUE(toolbar->palette().brush(QPalette::Window).texture().isNull());
-    const QImage bar = toolbar->grab().toImage();
-    const QColor middle = bar.pixelColor(bar.width() - 5, bar.height() / 2);
-    EXPECT_GT(middle.lightness(), 60) << middle.name().toStdString();
+    const QImage whole = m_window->grab().toImage();
+    const QRect band = toolbar->geometry();
+    int pictured = 0, dark = 0;
+    for (int x = band.left(); x <= band.right(); ++x) {
+        const QColor c = whole.pixelColor(x, band.center().y());
+        pictured += c == QColor(200, 30, 30);
+        dark += c.lightness() < 40;
+    }
+    EXPECT_EQ(pictured, 0);
+    EXPECT_LT(dark, band.width() / 4);
     // The picture shows behind the page area.
     const QImage area = m_window->centralWidget()->grab().toImage();
     bool red = false;
