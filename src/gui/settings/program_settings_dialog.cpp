@@ -130,6 +130,8 @@ QWidget* ProgramSettingsDialog::buildColourPage() {
         grid->addWidget(new QLabel(QString::fromUtf8(kColourCaptions[i]), page), i / 2, (i % 2) * 2);
         grid->addWidget(button, i / 2, (i % 2) * 2 + 1);
     }
+    grid->setHorizontalSpacing(16);
+    grid->setColumnStretch(4, 1);
     grid->setRowStretch(kColourCount / 2, 1);
     return page;
 }

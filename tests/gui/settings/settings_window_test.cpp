@@ -458,6 +458,41 @@ TEST_F(SettingsWindowTest, PlainTextStorageStoresTextPagesWithoutFormat) {
     }
 }
 
+TEST_F(SettingsWindowTest, OpenDocumentTakesTheNewDefaultFormatAndIsMarkedChanged) {
+    DocumentSpec spec;
+    EntrySpec e;
+    e.name = "第一章";
+    const std::string rtf = richEditRtf(utf8ToGbk("正文"));
+    e.page = Bytes(rtf.begin(), rtf.end());
+    spec.entries = {e};
+    const fs::path doc = m_dir / "文书.tdk";
+    writeFile(doc, buildDocument(spec));
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        spec.openingMode = mode;
+        writeFile(doc, buildDocument(spec));
+        ASSERT_TRUE(openAndWait(*m_window, qpath(doc)));
+        ASSERT_FALSE(m_window->controller().isChanged());
+        ProgramSettingsDialog* dialog = openDialog();
+        dialog->chooseFont = [](const QFont&) -> std::optional<QFont> { return QFont(QStringLiteral("DejaVu Sans"), 20); };
+        field<QPushButton>(dialog, "documentFontButton")->click();
+        ASSERT_TRUE(confirm(dialog));
+        const auto& block = m_window->controller().document().defaultFormatting;
+        if (mode == 1) {
+            // Named and unchanged becomes named and changed.
+            EXPECT_EQ(m_window->controller().changeState(), ChangeState::NamedChanged);
+            ASSERT_TRUE(block.has_value());
+            EXPECT_EQ(readDefaultPageFormat(*block).fontSize, 20);
+        } else {
+            // A read-only document keeps its own format and stays unchanged.
+            EXPECT_FALSE(m_window->controller().isChanged());
+        }
+        m_window->controller().setPageDirty(false);
+        m_window->newDocument();
+        settle(50);
+    }
+}
+
 TEST_F(SettingsWindowTest, DamagedSettingsFilesStartWithDefaults) {
     stop();
     const PlatformPaths paths = PlatformPaths::under(m_dir / "home");
