@@ -47,7 +47,8 @@ ParagraphValues paragraphDefaultsOf(const SettingsRecord& s) {
 }
 
 void setParagraphDefaults(SettingsRecord& s, const ParagraphValues& v) {
-    const int32_t values[] = {v.leftIndent, v.firstIndent, v.rightIndent, v.spaceBefore, v.spaceAfter, v.lineSpacing};
+    const int32_t values[] = {v.leftIndent,  v.firstIndent, v.rightIndent,
+                              v.spaceBefore, v.spaceAfter,  v.lineSpacing};
     for (size_t i = 0; i < 6; ++i) s.setFormatValue(i, values[i]);
 }
 

@@ -305,7 +305,8 @@ std::optional<RichTextPage> plainTextPageOf(const QTextDocument& document) {
     if (text.contains(QChar::ObjectReplacementCharacter) || document.rootFrame()->childFrames().size() > 0)
         return std::nullopt;
     QString crlf = text;
-    crlf.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    crlf.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
     crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     std::string gbk;
     try {
@@ -331,8 +332,9 @@ bool PageEditor::savePage(int index) {
         if (std::optional<RichTextPage> plain = plainTextPageOf(*m_window.richEdit()->document());
             plain && m_window.settings().storeTextAsPlainText()) {
             // "文本格式存成纯文本": the text alone, without formats or links.
-            doc->controller().editEntry("修改页面", static_cast<size_t>(index),
-                                        [&](DocumentSession& s) { s.savedata(static_cast<size_t>(index), *plain); });
+            doc->controller().editEntry("修改页面", static_cast<size_t>(index), [&](DocumentSession& s) {
+                s.savedata(static_cast<size_t>(index), *plain);
+            });
         } else if (pageLinks) {
             // The page goes with the link list the editor holds for it.
             RichTextPage page;
@@ -611,8 +613,9 @@ void PageEditor::applyParagraphValues(const ParagraphValues& values) {
 
 void PageEditor::exportPage() {
     if (m_window.currentPageWidget() != m_window.richEdit()) return;
-    const QString path = m_prompts.saveFileName(
-        QStringLiteral("导出文档"), QStringLiteral("文本文件(*.txt)|*.TXT|RTF文件(*.rtf)|*.RTF"), defaultFolder());
+    const QString path =
+        m_prompts.saveFileName(QStringLiteral("导出文档"),
+                               QStringLiteral("文本文件(*.txt)|*.TXT|RTF文件(*.rtf)|*.RTF"), defaultFolder());
     if (path.isEmpty()) return;
     std::string bytes;
     if (path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive)) {

@@ -32,7 +32,8 @@ QColor qcolourOf(uint32_t c) {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 uint32_t windowsValueOf(const QColor& c) {
-    return rgb(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()));
+    return rgb(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+               static_cast<uint8_t>(c.blue()));
 }
 QString utf8Of(const std::string& gbk) {
     return QString::fromStdString(gbkToUtf8(gbk));
@@ -58,14 +59,15 @@ uint8_t styleOf(const QFont& f) {
 }
 
 void paintSwatch(QPushButton* button, const QColor& colour) {
-    button->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #606060;").arg(colour.name()));
+    button->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #606060;").arg(colour.name()));
     button->setToolTip(colour.name());
 }
 
 }  // namespace
 
 const char* const ProgramSettingsDialog::kColourCaptions[kColourCount] = {
-    "主窗体颜色", "文档背景色",       "目录背景色", "菜单背景色",
+    "主窗体颜色",       "文档背景色", "目录背景色",       "菜单背景色",
     "选中时菜单背景色", "菜单字体色", "选中菜单时字体色", "主窗体按纽颜色"};
 
 ProgramSettingsDialog::ProgramSettingsDialog(WindowParts& window, UserPrompts& prompts)
@@ -141,15 +143,18 @@ QWidget* ProgramSettingsDialog::buildFontPage() {
     page->setObjectName(QStringLiteral("fontPage"));
     auto* layout = new QVBoxLayout(page);
     for (const bool document : {true, false}) {
-        auto* box = new QGroupBox(document ? QStringLiteral("默认文档字体") : QStringLiteral("默认目录字体"), page);
+        auto* box =
+            new QGroupBox(document ? QStringLiteral("默认文档字体") : QStringLiteral("默认目录字体"), page);
         auto* row = new QHBoxLayout(box);
         auto* sample = new QLabel(box);
         sample->setMinimumWidth(220);
         sample->setFrameShape(QFrame::StyledPanel);
         auto* choose = new QPushButton(QStringLiteral("字体..."), box);
-        choose->setObjectName(document ? QStringLiteral("documentFontButton") : QStringLiteral("treeFontButton"));
+        choose->setObjectName(document ? QStringLiteral("documentFontButton")
+                                       : QStringLiteral("treeFontButton"));
         auto* colour = new QPushButton(QStringLiteral("颜色..."), box);
-        colour->setObjectName(document ? QStringLiteral("documentFontColour") : QStringLiteral("treeFontColour"));
+        colour->setObjectName(document ? QStringLiteral("documentFontColour")
+                                       : QStringLiteral("treeFontColour"));
         row->addWidget(sample, 1);
         row->addWidget(choose);
         row->addWidget(colour);
@@ -170,7 +175,8 @@ QWidget* ProgramSettingsDialog::buildFontPage() {
             }
         });
     }
-    layout->addWidget(new QLabel(QStringLiteral("段落的默认值在\"段落\"对话框中用\"设成默认值\"设置。"), page));
+    layout->addWidget(
+        new QLabel(QStringLiteral("段落的默认值在\"段落\"对话框中用\"设成默认值\"设置。"), page));
     layout->addStretch();
     return page;
 }
@@ -210,7 +216,8 @@ QWidget* ProgramSettingsDialog::buildImportPage() {
     };
     m_backup = box("保存文件时同时备份(会在同一目录下备份同名的#.bak文件)", "backupOnSave");
     m_saveWithoutAsking = box("文档内容改变时不弹出提示框,直接保存", "saveWithoutAsking");
-    m_plainText = box("文本格式存成纯文本(该格式保存文件会缩小一半以上，然而不支持文档格式设置)", "plainText");
+    m_plainText =
+        box("文本格式存成纯文本(该格式保存文件会缩小一半以上，然而不支持文档格式设置)", "plainText");
     m_wordWithoutSearch = box("导入的Word文档不需要全文搜索", "wordWithoutSearch");
     m_webWithoutSearch = box("导入的网页格式文档不需要全文搜索", "webWithoutSearch");
     m_webNotEditable = box("导入的网页不需要编辑", "webNotEditable");
@@ -264,7 +271,8 @@ QWidget* ProgramSettingsDialog::buildPicturePage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("picturePage"));
     auto* grid = new QGridLayout(page);
-    auto fileRow = [&](FileRow& row, int at, const QString& caption, const QString& name, const QString& filter) {
+    auto fileRow = [&](FileRow& row, int at, const QString& caption, const QString& name,
+                       const QString& filter) {
         row.box = new QCheckBox(caption, page);
         row.box->setObjectName(name + QStringLiteral("Box"));
         row.path = new QLineEdit(page);
@@ -289,12 +297,13 @@ QWidget* ProgramSettingsDialog::buildPicturePage() {
             path->setText(chosen);
             box->setChecked(true);
         });
-        connect(path, &QLineEdit::textChanged, this, [this, preview](const QString& file) { showPreview(preview, file); });
+        connect(path, &QLineEdit::textChanged, this,
+                [this, preview](const QString& file) { showPreview(preview, file); });
     };
     fileRow(m_pictures[size_t(ProgramPicture::WindowBackground)], 0, QStringLiteral("窗体背景图片"),
             QStringLiteral("windowBackground"), kPictureFilter);
-    fileRow(m_pictures[size_t(ProgramPicture::TitleBar)], 1, QStringLiteral("标题栏图片"), QStringLiteral("titleBar"),
-            kPictureFilter);
+    fileRow(m_pictures[size_t(ProgramPicture::TitleBar)], 1, QStringLiteral("标题栏图片"),
+            QStringLiteral("titleBar"), kPictureFilter);
     fileRow(m_pictures[size_t(ProgramPicture::CatalogueBackground)], 2, QStringLiteral("目录背景图片"),
             QStringLiteral("catalogueBackground"), kPictureFilter);
     fileRow(m_icon, 3, QStringLiteral("生成EXE图标"), QStringLiteral("ebookIcon"),
@@ -349,16 +358,21 @@ void ProgramSettingsDialog::showPreview(QLabel* preview, const QString& file) {
         preview->clear();
         return;
     }
-    preview->setPixmap(picture.scaled(preview->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    preview->setPixmap(
+        picture.scaled(preview->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void ProgramSettingsDialog::showChoices(const SettingsChoices& c) {
     const SettingsRecord& r = c.record;
     m_base = r;
-    const uint32_t colours[kColourCount] = {r.mainWindowColour(),     r.documentBackgroundColour(),
-                                            r.catalogueBackgroundColour(), r.menuBackgroundColour(),
-                                            r.selectedMenuBackgroundColour(), r.menuFontColour(),
-                                            r.selectedMenuFontColour(),   r.buttonColour()};
+    const uint32_t colours[kColourCount] = {r.mainWindowColour(),
+                                            r.documentBackgroundColour(),
+                                            r.catalogueBackgroundColour(),
+                                            r.menuBackgroundColour(),
+                                            r.selectedMenuBackgroundColour(),
+                                            r.menuFontColour(),
+                                            r.selectedMenuFontColour(),
+                                            r.buttonColour()};
     for (int i = 0; i < kColourCount; ++i) setColour(i, qcolourOf(colours[i]));
     m_documentFont = fontOf(r.documentFontName(), r.documentFontSize(), r.documentFontStyle(), 10);
     m_documentFontColour = qcolourOf(r.documentFontColour());
@@ -438,7 +452,8 @@ SettingsChoices ProgramSettingsDialog::choices() const {
     r.setFloatingWindowPicture(gbkOf(m_floatingPicture->text().trimmed()));
 
     c.webEditor = m_webEditor->text().trimmed();
-    for (size_t i = 0; i < 3; ++i) c.pictures[i] = {m_pictures[i].box->isChecked(), m_pictures[i].path->text().trimmed()};
+    for (size_t i = 0; i < 3; ++i)
+        c.pictures[i] = {m_pictures[i].box->isChecked(), m_pictures[i].path->text().trimmed()};
     c.ebookIcon = {m_icon.box->isChecked(), m_icon.path->text().trimmed()};
     return c;
 }

@@ -53,14 +53,16 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 SettingsChoices currentChoices(const SettingsRecord& settings, const Workspace& workspace) {
     SettingsChoices c;
     c.record = settings;
-    c.webEditor = QString::fromStdString(gbkToUtf8(readLine(workspace.pageOptionsList(), kWebEditorLine).line));
-    for (ProgramPicture p : {ProgramPicture::WindowBackground, ProgramPicture::TitleBar,
-                             ProgramPicture::CatalogueBackground}) {
+    c.webEditor =
+        QString::fromStdString(gbkToUtf8(readLine(workspace.pageOptionsList(), kWebEditorLine).line));
+    for (ProgramPicture p :
+         {ProgramPicture::WindowBackground, ProgramPicture::TitleBar, ProgramPicture::CatalogueBackground}) {
         const fs::path stored = storedPicture(workspace, p);
         c.pictures[static_cast<size_t>(p)] = {!stored.empty(), stored.empty() ? QString() : qpathOf(stored)};
     }
     std::error_code ec;
-    if (fs::is_regular_file(workspace.iconScratch(), ec)) c.ebookIcon = {true, qpathOf(workspace.iconScratch())};
+    if (fs::is_regular_file(workspace.iconScratch(), ec))
+        c.ebookIcon = {true, qpathOf(workspace.iconScratch())};
     return c;
 }
 
@@ -130,8 +132,8 @@ CommitOutcome commitSettings(WindowParts& window, const SettingsChoices& choices
     if (!storeEbookIcon(workspace, choices.ebookIcon)) outcome.notices << QStringLiteral("设置保存失败!");
     // The pictures, in the order window background, catalogue background,
     // title bar; each line names its copy or nothing.
-    for (ProgramPicture p : {ProgramPicture::WindowBackground, ProgramPicture::CatalogueBackground,
-                             ProgramPicture::TitleBar}) {
+    for (ProgramPicture p :
+         {ProgramPicture::WindowBackground, ProgramPicture::CatalogueBackground, ProgramPicture::TitleBar}) {
         const QString copy = storeProgramPicture(workspace, p, choices.pictures[static_cast<size_t>(p)]);
         listFailed |= !replaceLine(workspace.pictureList(), programPictureSlot(p).line, gbkOf(copy)).ok();
     }

@@ -22,7 +22,8 @@ namespace {
 
 QString cssColour(uint32_t windowsColour) {
     // 0x00BBGGRR; a system colour code keeps only its colour bytes.
-    return QColor(int(windowsColour & 0xFF), int((windowsColour >> 8) & 0xFF), int((windowsColour >> 16) & 0xFF))
+    return QColor(int(windowsColour & 0xFF), int((windowsColour >> 8) & 0xFF),
+                  int((windowsColour >> 16) & 0xFF))
         .name();
 }
 
@@ -30,7 +31,8 @@ const char* const kTabCaptions[] = {"目录", "搜索", "书签", "索引"};
 
 // Tab headers in button style: one pixel, the button bar takes their place.
 const char* const kShrunkenTabs =
-    "QTabBar::tab { width: 1px; height: 1px; min-width: 1px; max-width: 1px; min-height: 1px; max-height: 1px;"
+    "QTabBar::tab { width: 1px; height: 1px; min-width: 1px; max-width: 1px; min-height: 1px; max-height: "
+    "1px;"
     " padding: 0px; margin: 0px; border: none; }";
 
 }  // namespace

@@ -142,8 +142,8 @@ void WindowDecor::loadBackground(const QString& path) {
 
 void WindowDecor::applyWindowColour() {
     QPalette p = m_window.palette();
-    p.setBrush(QPalette::Window, m_windowColour ? QBrush(*m_windowColour)
-                                                : QGuiApplication::palette().brush(QPalette::Window));
+    p.setBrush(QPalette::Window,
+               m_windowColour ? QBrush(*m_windowColour) : QGuiApplication::palette().brush(QPalette::Window));
     m_window.setPalette(p);
 }
 

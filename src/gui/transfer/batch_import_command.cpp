@@ -49,8 +49,9 @@ QString BatchImportCommand::startFolder() const {
 }
 
 void BatchImportCommand::chooseFiles() {
-    const QStringList chosen = m_prompts.openFileNames(
-        QStringLiteral("批量导入文档--选择要导入的文件类型;按住ctrl键可进行多选"), kImportFilter, startFolder());
+    const QStringList chosen =
+        m_prompts.openFileNames(QStringLiteral("批量导入文档--选择要导入的文件类型;按住ctrl键可进行多选"),
+                                kImportFilter, startFolder());
     if (chosen.isEmpty()) return;
     m_folder = QFileInfo(chosen.front()).absolutePath();
     std::vector<fs::path> files;

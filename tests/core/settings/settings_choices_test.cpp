@@ -49,7 +49,8 @@ TEST(SettingsChoices, CataloguePaneFollowsTheHideOptions) {
         s.setHideBookmarkTab(c.hidden[2]);
         s.setHideIndexTab(c.hidden[3]);
         s.setCatalogueButtonsStyle(c.buttons);
-        SCOPED_TRACE(testing::Message() << c.hidden[0] << c.hidden[1] << c.hidden[2] << c.hidden[3] << c.buttons);
+        SCOPED_TRACE(testing::Message()
+                     << c.hidden[0] << c.hidden[1] << c.hidden[2] << c.hidden[3] << c.buttons);
         EXPECT_EQ(cataloguePaneLayout(s), c.layout);
     }
 }

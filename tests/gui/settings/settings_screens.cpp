@@ -25,7 +25,8 @@
 using namespace tavlo;
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     if (argc < 2) {
         qWarning("usage: tavlo_settings_screens OUTPUT_DIR");
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < dialog->pages()->count(); ++i) {
         dialog->pages()->setCurrentIndex(i);
         test::settle(200);
-        ok &= test::savePicture(dialog->grab(), out.filePath(QStringLiteral("settings-%1.png").arg(QLatin1String(names[i]))));
+        ok &= test::savePicture(dialog->grab(),
+                                out.filePath(QStringLiteral("settings-%1.png").arg(QLatin1String(names[i]))));
     }
     return ok ? 0 : 1;
 }

@@ -125,8 +125,8 @@ TEST_F(SettingsWindowTest, EveryOptionSurvivesARestart) {
 }
 
 TEST_F(SettingsWindowTest, ColoursReachTheMenusButtonsAndPanes) {
-    const QColor colours[] = {QColor(10, 20, 30),  QColor(250, 240, 200), QColor(200, 250, 240),
-                              QColor(40, 50, 60),  QColor(70, 80, 90),    QColor(100, 110, 120),
+    const QColor colours[] = {QColor(10, 20, 30),    QColor(250, 240, 200), QColor(200, 250, 240),
+                              QColor(40, 50, 60),    QColor(70, 80, 90),    QColor(100, 110, 120),
                               QColor(130, 140, 150), QColor(160, 170, 180)};
     ProgramSettingsDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
@@ -157,11 +157,13 @@ TEST_F(SettingsWindowTest, CataloguePaneFollowsTheHideOptionsAndStyle) {
     };
     for (const Case& c : {Case{{false, true, false, true}, false}, Case{{false, false, true, false}, true},
                           Case{{true, true, true, true}, true}, Case{{false, false, false, false}, false}}) {
-        SCOPED_TRACE(testing::Message() << c.hidden[0] << c.hidden[1] << c.hidden[2] << c.hidden[3] << c.buttons);
+        SCOPED_TRACE(testing::Message()
+                     << c.hidden[0] << c.hidden[1] << c.hidden[2] << c.hidden[3] << c.buttons);
         ProgramSettingsDialog* dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
         for (int i = 0; i < 4; ++i)
-            dialog->findChild<QCheckBox*>(QStringLiteral("hideTab%1").arg(i))->setChecked(c.hidden[size_t(i)]);
+            dialog->findChild<QCheckBox*>(QStringLiteral("hideTab%1").arg(i))
+                ->setChecked(c.hidden[size_t(i)]);
         field<QRadioButton>(dialog, c.buttons ? "buttonsStyle" : "tabsStyle")->setChecked(true);
         ASSERT_TRUE(confirm(dialog));
         restart();
@@ -357,7 +359,9 @@ TEST_F(SettingsWindowTest, FontsReachNewTextAndTheCatalogue) {
     field<QPushButton>(dialog, "documentFontButton")->click();
     dialog->chooseColour = [](const QColor&) -> std::optional<QColor> { return QColor(0, 0, 200); };
     field<QPushButton>(dialog, "documentFontColour")->click();
-    dialog->chooseFont = [](const QFont&) -> std::optional<QFont> { return QFont(QStringLiteral("DejaVu Serif"), 12); };
+    dialog->chooseFont = [](const QFont&) -> std::optional<QFont> {
+        return QFont(QStringLiteral("DejaVu Serif"), 12);
+    };
     field<QPushButton>(dialog, "treeFontButton")->click();
     dialog->chooseColour = [](const QColor&) -> std::optional<QColor> { return QColor(120, 0, 0); };
     field<QPushButton>(dialog, "treeFontColour")->click();
@@ -474,7 +478,9 @@ TEST_F(SettingsWindowTest, OpenDocumentTakesTheNewDefaultFormatAndIsMarkedChange
         ASSERT_TRUE(openAndWait(*m_window, qpath(doc)));
         ASSERT_FALSE(m_window->controller().isChanged());
         ProgramSettingsDialog* dialog = openDialog();
-        dialog->chooseFont = [](const QFont&) -> std::optional<QFont> { return QFont(QStringLiteral("DejaVu Sans"), 20); };
+        dialog->chooseFont = [](const QFont&) -> std::optional<QFont> {
+            return QFont(QStringLiteral("DejaVu Sans"), 20);
+        };
         field<QPushButton>(dialog, "documentFontButton")->click();
         ASSERT_TRUE(confirm(dialog));
         const auto& block = m_window->controller().document().defaultFormatting;
@@ -502,12 +508,12 @@ TEST_F(SettingsWindowTest, DamagedSettingsFilesStartWithDefaults) {
     };
     for (const Case& c : {Case{"garbage", Bytes(1300, 0xFF)}, Case{"short", Bytes(1200, 0x11)},
                           Case{"old version", [] {
-                               SettingsRecord r;
-                               r.setVersion("4.0");
-                               r.setStoreTextAsPlainText(true);
-                               Bytes image = r.fileImage();
-                               return image;
-                           }()}}) {
+                                   SettingsRecord r;
+                                   r.setVersion("4.0");
+                                   r.setStoreTextAsPlainText(true);
+                                   Bytes image = r.fileImage();
+                                   return image;
+                               }()}}) {
         SCOPED_TRACE(c.what);
         fs::create_directories(paths.settingsFile().parent_path());
         writeFile(paths.settingsFile(), c.settings);
@@ -518,7 +524,8 @@ TEST_F(SettingsWindowTest, DamagedSettingsFilesStartWithDefaults) {
         start();
         EXPECT_EQ(m_window->settings().version(), "5.5.1");
         if (std::string(c.what) == "old version") EXPECT_FALSE(m_window->settings().storeTextAsPlainText());
-        if (std::string(c.what) == "short") EXPECT_EQ(m_window->settings().mainWindowColour(), rgb(232, 238, 237));
+        if (std::string(c.what) == "short")
+            EXPECT_EQ(m_window->settings().mainWindowColour(), rgb(232, 238, 237));
         EXPECT_TRUE(m_appShell->decor().backgroundPath().isEmpty());
         ProgramSettingsDialog* dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
