@@ -1,5 +1,6 @@
 #include "window_appearance.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -10,6 +11,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "common/gbk.h"
@@ -144,6 +146,19 @@ void WindowAppearance::apply() {
     if (QMenuBar* bar = m_window.mainWindow().menuBar()) bar->setStyleSheet(menuStyleSheet(s));
     if (QToolBar* toolbar = m_window.mainToolBar()) toolbar->setStyleSheet(buttonStyleSheet(s));
     if (QWidget* area = m_window.mainWindow().centralWidget()) area->setStyleSheet(buttonStyleSheet(s));
+    // The catalogue background colour is also the search, bookmark and
+    // index lists' (the tree itself follows it in the window's decor, where
+    // a catalogue picture takes precedence).
+    if (QTabWidget* tabs = m_window.sideTabs()) {
+        const uint32_t c = s.catalogueBackgroundColour();
+        const QColor colour(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+        for (QAbstractItemView* list : tabs->findChildren<QAbstractItemView*>()) {
+            if (list == m_window.tree()) continue;
+            QPalette p = list->palette();
+            p.setColor(QPalette::Base, colour);
+            list->setPalette(p);
+        }
+    }
     applyPaneLayout(false);
     applyTextDefaults();
 }

@@ -2,6 +2,7 @@
 // the window built again from the same settings files (the next run) shows
 // the effect.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
@@ -142,6 +143,10 @@ TEST_F(SettingsWindowTest, ColoursReachTheMenusButtonsAndPanes) {
         EXPECT_EQ(m_window->palette().color(QPalette::Window), colours[0]);
         EXPECT_EQ(m_window->richEdit()->palette().color(QPalette::Base), colours[1]);
         EXPECT_EQ(m_window->tree()->palette().color(QPalette::Base), colours[2]);
+        // The search, bookmark and index lists too.
+        const auto lists = m_window->sideTabs()->findChildren<QAbstractItemView*>();
+        EXPECT_GE(lists.size(), 3);
+        for (QAbstractItemView* list : lists) EXPECT_EQ(list->palette().color(QPalette::Base), colours[2]);
         const QString menus = m_window->menuBar()->styleSheet();
         for (int i : {3, 4, 5, 6}) EXPECT_TRUE(menus.contains(colours[i].name())) << i;
         EXPECT_TRUE(m_window->mainToolBar()->styleSheet().contains(colours[7].name()));
