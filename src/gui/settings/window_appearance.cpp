@@ -128,17 +128,23 @@ void WindowAppearance::buildButtonBar() {
     layout->addWidget(m_buttonBar);
     layout->addWidget(tabs);
     splitter->setSizes(sizes);
-    m_pane->setVisible(!tabs->isHidden());
-    // Whoever hides or shows the tabs (reader options, all four hidden)
-    // hides or shows the pane with them.
+    showPane();
+    // Whoever hides or shows the tabs (a document's reader options) hides or
+    // shows the pane with them.
     tabs->installEventFilter(this);
 }
 
 bool WindowAppearance::eventFilter(QObject* watched, QEvent* event) {
-    if (m_pane && watched == m_window.sideTabs() &&
+    if (watched == m_window.sideTabs() &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
-        m_pane->setVisible(!m_window.sideTabs()->isHidden());
+        showPane();
     return QObject::eventFilter(watched, event);
+}
+
+void WindowAppearance::showPane() {
+    // The settings hide the pane, never the tab widget itself: the window
+    // reads a hidden tab widget as a start that failed.
+    if (m_pane) m_pane->setVisible(m_paneWanted && !m_window.sideTabs()->isHidden());
 }
 
 void WindowAppearance::apply() {
@@ -173,9 +179,11 @@ void WindowAppearance::applyPaneLayout(bool keepDocumentChoice) {
     // catalogue on opening keeps it hidden.
     if (!(keepDocumentChoice && browse)) {
         for (int i = 0; i < 4 && i < tabs->count(); ++i) tabs->setTabVisible(i, layout.tabVisible[size_t(i)]);
-        const bool hiddenByDocument = keepDocumentChoice && tabs->isHidden();
-        tabs->setVisible(layout.paneVisible && !hiddenByDocument);
+        m_paneWanted = layout.paneVisible;
+    } else {
+        m_paneWanted = true;
     }
+    showPane();
     if (m_buttonBar) {
         for (int i = 0; i < 4 && i < tabs->count(); ++i)
             if (QWidget* b = m_buttonBar->findChild<QWidget*>(QStringLiteral("catalogueButton%1").arg(i)))

@@ -42,10 +42,13 @@ private:
     void buildButtonBar();
     void applyPaneLayout(bool keepDocumentChoice);
     void applyTextDefaults();
+    void showPane();
 
     WindowParts& m_window;
     QPointer<QWidget> m_pane;
     QPointer<QWidget> m_buttonBar;
+    // The settings want the pane (not all four tabs hidden).
+    bool m_paneWanted = true;
 };
 
 }  // namespace tavlo

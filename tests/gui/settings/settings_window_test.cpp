@@ -180,6 +180,9 @@ TEST_F(SettingsWindowTest, CataloguePaneFollowsTheHideOptionsAndStyle) {
         ASSERT_NE(bar, nullptr);
         const bool all = c.hidden == std::array<bool, 4>{true, true, true, true};
         EXPECT_EQ(pane->isVisible(), !all);
+        // Only the pane goes: a hidden tab widget means a failed start to
+        // the window, which then ends the program on its next notice.
+        EXPECT_FALSE(tabs->isHidden());
         if (all) continue;
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(tabs->isTabVisible(i), !c.hidden[size_t(i)]) << i;
@@ -265,6 +268,12 @@ TEST_F(SettingsWindowTest, PicturesAreCopiedShownAndRemoved) {
     EXPECT_TRUE(field<QCheckBox>(dialog, "windowBackgroundBox")->isChecked());
     EXPECT_EQ(field<QLineEdit>(dialog, "windowBackgroundPath")->text(), qpath(folder / "softbkimg.bmp"));
 
+    // "确定" with the kept copies chosen keeps them.
+    ASSERT_TRUE(confirm(dialog));
+    EXPECT_TRUE(fs::exists(folder / "softbkimg.bmp"));
+    EXPECT_TRUE(fs::exists(folder / "windowtb.jpg"));
+    EXPECT_FALSE(m_appShell->decor().backgroundPath().isEmpty());
+    dialog = openDialog();
     // Cleared boxes remove the copies and the pictures; the main window
     // colour comes back.
     for (const char* box : {"windowBackgroundBox", "titleBarBox", "catalogueBackgroundBox"})
