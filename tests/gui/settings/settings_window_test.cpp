@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "package/program_icon.h"
@@ -415,6 +416,28 @@ TEST_F(SettingsWindowTest, FontsReachNewTextAndTheCatalogue) {
     QTextCursor c(edit->document());
     c.movePosition(QTextCursor::NextCharacter);
     EXPECT_EQ(c.charFormat().fontPointSize(), 16);
+}
+
+TEST_F(SettingsWindowTest, ParagraphDefaultsReachNewText) {
+    // "设成默认值" of the paragraph dialog, from the formatting bar.
+    QToolButton* para = nullptr;
+    for (QToolButton* b : m_window->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("段落")) para = b;
+    ASSERT_NE(para, nullptr);
+    para->click();
+    QDialog* dialog = m_window->findChild<QDialog*>(QStringLiteral("TForm3"));
+    ASSERT_NE(dialog, nullptr);
+    field<QLineEdit>(dialog, "field1")->setText(QStringLiteral("40"));  // 左缩进
+    field<QPushButton>(dialog, "setDefault")->click();
+    dialog->close();
+    EXPECT_EQ(paragraphDefaultsOf(m_window->settings()).leftIndent, 40);
+
+    restart();
+    // The empty editor of the next run starts with the indent.
+    QTextEdit* edit = m_window->richEdit();
+    EXPECT_NEAR(edit->textCursor().blockFormat().leftMargin(), 40 * 96.0 / 72.0, 1.0);
+    edit->insertPlainText(QStringLiteral("缩进的文字"));
+    EXPECT_GT(edit->document()->firstBlock().blockFormat().leftMargin(), 0);
 }
 
 TEST_F(SettingsWindowTest, FloatingTextIsCutToThirtyBytesAndTitlesTheWindow) {
