@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -72,5 +73,18 @@ int main(int argc, char** argv) {
         ok &= test::savePicture(dialog->grab(),
                                 out.filePath(QStringLiteral("settings-%1.png").arg(QLatin1String(names[i]))));
     }
+    // The window wearing the choices: a background picture, the title-bar
+    // picture, the catalogue pane in button style without the index.
+    QImage tile(48, 48, QImage::Format_RGB32);
+    tile.fill(QColor(236, 226, 206));
+    for (int i = 0; i < 48; ++i) tile.setPixelColor(i, i, QColor(210, 190, 160));
+    const QString tileFile = QString::fromStdString(pathToUtf8(dir / "背景.bmp"));
+    tile.save(tileFile);
+    dialog->findChild<QCheckBox*>(QStringLiteral("windowBackgroundBox"))->setChecked(true);
+    dialog->findChild<QLineEdit*>(QStringLiteral("windowBackgroundPath"))->setText(tileFile);
+    dialog->findChild<QRadioButton*>(QStringLiteral("buttonsStyle"))->setChecked(true);
+    dialog->confirm();
+    test::settle(300);
+    ok &= test::savePicture(window.grab(), out.filePath(QStringLiteral("settings-applied.png")));
     return ok ? 0 : 1;
 }
