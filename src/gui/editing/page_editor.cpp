@@ -295,6 +295,32 @@ RichTextPage PageEditor::editorPage() const {
     return page;
 }
 
+QString PageEditor::defaultFolder() const {
+    return QString::fromStdString(gbkToUtf8(m_window.settings().defaultFolder()));
+}
+
+std::optional<RichTextPage> plainTextPageOf(const QTextDocument& document) {
+    const QString text = document.toPlainText();
+    // Pictures and tables are more than text: such a page keeps its rich form.
+    if (text.contains(QChar::ObjectReplacementCharacter) || document.rootFrame()->childFrames().size() > 0)
+        return std::nullopt;
+    QString crlf = text;
+    crlf.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
+    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    std::string gbk;
+    try {
+        // Characters GBK cannot hold keep the page in its rich form.
+        gbk = utf8ToGbkChecked(crlf.toStdString());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    RichTextPage page;
+    page.plainText = true;
+    page.rtf.assign(gbk.begin(), gbk.end());
+    return page;
+}
+
 bool PageEditor::savePage(int index) {
     OpenDocument* doc = m_window.document();
     if (!doc || index < 0 || index >= doc->entryCount()) return false;
@@ -303,7 +329,13 @@ bool PageEditor::savePage(int index) {
         m_prompts.showNotice(kNotice, QStringLiteral("文档超过6M，处理过程可能会花较多时间，如果文档中有较多"
                                                      "图片，请看帮助里的\"图象和表格支持\"!"));
     try {
-        if (pageLinks) {
+        if (std::optional<RichTextPage> plain = plainTextPageOf(*m_window.richEdit()->document());
+            plain && m_window.settings().storeTextAsPlainText()) {
+            // "文本格式存成纯文本": the text alone, without formats or links.
+            doc->controller().editEntry("修改页面", static_cast<size_t>(index), [&](DocumentSession& s) {
+                s.savedata(static_cast<size_t>(index), *plain);
+            });
+        } else if (pageLinks) {
             // The page goes with the link list the editor holds for it.
             RichTextPage page;
             page.rtf = Bytes(rtf.begin(), rtf.end());
@@ -454,7 +486,7 @@ void PageEditor::insertPicture() {
         m_prompts.openFileName(QStringLiteral("导入图片"),
                                QStringLiteral("All (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|BMP位图 "
                                               "(*.bmp)|*.BMP|JPEG图 (*.jpg)|*.jpg|GIF图 (*.gif)|*.gif"),
-                               QString());
+                               defaultFolder());
     if (!path.isEmpty()) insertPictureFile(path);
 }
 
@@ -581,8 +613,9 @@ void PageEditor::applyParagraphValues(const ParagraphValues& values) {
 
 void PageEditor::exportPage() {
     if (m_window.currentPageWidget() != m_window.richEdit()) return;
-    const QString path = m_prompts.saveFileName(
-        QStringLiteral("导出文档"), QStringLiteral("文本文件(*.txt)|*.TXT|RTF文件(*.rtf)|*.RTF"), QString());
+    const QString path =
+        m_prompts.saveFileName(QStringLiteral("导出文档"),
+                               QStringLiteral("文本文件(*.txt)|*.TXT|RTF文件(*.rtf)|*.RTF"), defaultFolder());
     if (path.isEmpty()) return;
     std::string bytes;
     if (path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive)) {

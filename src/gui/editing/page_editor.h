@@ -29,6 +29,11 @@ namespace tavlo {
 class WindowParts;
 class ParagraphDialog;
 
+// The page as plain text (GBK, CR LF) for "文本格式存成纯文本"; nothing when
+// the page holds pictures, tables or characters GBK cannot hold, which only
+// its rich form keeps.
+std::optional<RichTextPage> plainTextPageOf(const QTextDocument& document);
+
 class PageEditor : public QObject {
     Q_OBJECT
 public:
@@ -104,6 +109,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The settings' default open and save folder.
+    QString defaultFolder() const;
     void buildFormattingBar();
     void buildButtonBar();
     void buildContextMenu();

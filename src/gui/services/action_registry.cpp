@@ -103,6 +103,7 @@ const Row kRows[] = {
     {"设置(&S)", "", "", "", false},
     {"设置(&S)", act::SettingsDocument.name, "文书设置(&L)", "", false, false, 0, true},
     {"设置(&S)", act::SettingsSkin.name, "皮肤设置(&P)", "", false},
+    {"设置(&S)", act::SettingsProgram.name, "软件设置(&R)", "", false},
 
     {"文书助手(&G) ", act::ToolsStatistics.name, "统计(&T)", "", false},
     {"文书助手(&G) ", act::ToolsClearTraces.name, "踏网无痕(&H)", "", false},

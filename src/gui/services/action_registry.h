@@ -101,6 +101,7 @@ inline constexpr ActionId SettingsModifyPassword{"settings.modifyPassword"};
 inline constexpr ActionId EnterModifyPassword{"doc.enterModifyPassword"};
 inline constexpr ActionId SettingsDocument{"settings.document"};
 inline constexpr ActionId SettingsSkin{"settings.skin"};
+inline constexpr ActionId SettingsProgram{"settings.program"};
 inline constexpr ActionId ToolsStatistics{"tools.statistics"};
 inline constexpr ActionId ToolsClearTraces{"tools.clearTraces"};
 inline constexpr ActionId ToolsWebSearch{"tools.webSearch"};

@@ -45,6 +45,9 @@ Q_SIGNALS:
     void pageShown(int index);
     // A feature asks for the help document at a topic (an entry title).
     void helpRequested(const QString& topic);
+    // The program's settings (the record and its list files) were changed
+    // and saved: colours, pictures, fonts and layouts are applied anew.
+    void settingsChanged();
 };
 
 class WindowParts {

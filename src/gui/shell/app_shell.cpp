@@ -40,6 +40,7 @@ AppShell::AppShell(TForm1& window, FloatingWindow& floating, const QString& prog
     m_floating.setDropHandler([this](const QStringList& files) { importDropped(files); });
     connect(&m_floating, &FloatingWindow::helpRequested, this, &AppShell::help);
     connect(&window.events(), &WindowEvents::helpRequested, this, &AppShell::help);
+    connect(&window.events(), &WindowEvents::settingsChanged, this, &AppShell::settingsChanged);
 
     if (QAction* a = window.actions().action(act::HelpHelp)) {
         a->setEnabled(true);
@@ -85,6 +86,14 @@ void AppShell::start(ShellStart kind) {
         m_window.music()->startBackgroundMusic(QFileInfo(m_programPath).absolutePath() +
                                                QStringLiteral("/bgmusic.mid"));
     }
+}
+
+void AppShell::settingsChanged() {
+    const SettingsRecord& settings = m_window.settings();
+    m_decor->applyProgramPictures(m_window.workspace());
+    m_decor->applySettings(settings);
+    m_floating.setTile(QString::fromStdString(gbkToUtf8(settings.floatingWindowText())),
+                       QString::fromStdString(gbkToUtf8(settings.floatingWindowPicture())));
 }
 
 void AppShell::documentOpened() {
@@ -149,7 +158,13 @@ void AppShell::importDropped(const QStringList& files) {
     std::vector<fs::path> paths;
     for (const QString& f : files) paths.push_back(pathFromUtf8(f.toStdString()));
     ImportOptions options;
-    options.position = m_window.settings().importPosition();
+    const SettingsRecord& settings = m_window.settings();
+    options.position = settings.importPosition();
+    options.titleFromFirstLine = settings.textImportFirstLineTitle();
+    options.webSearchText = !settings.importedWebWithoutSearch();
+    options.newEntry.defaultIcon = std::min<int>(settings.defaultIconNumber(), 10);
+    if (const auto& block = m_window.controller().document().defaultFormatting)
+        options.textFormat = readDefaultPageFormat(*block);
     if (!m_window.settings().importedWordWithoutSearch()) options.wordText = wordTextsOffTheWindow(paths);
     const int current = m_window.currentEntry();
     std::optional<size_t> selected;

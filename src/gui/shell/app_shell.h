@@ -49,6 +49,8 @@ protected:
 
 private:
     void documentOpened();
+    // The settings dialog's "确定": pictures, colours, fonts and the tile anew.
+    void settingsChanged();
     void mergeUpgrades(DocumentSession& session);
     // Files dropped on the floating window become entries of the open
     // document (a new one when none is open); read-only documents take none.

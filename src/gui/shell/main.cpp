@@ -29,6 +29,9 @@
 #ifdef TAVLO_HAVE_TRANSFER
 #include "transfer_setup.h"
 #endif
+#ifdef TAVLO_HAVE_SETTINGS_UI
+#include "settings_setup.h"
+#endif
 
 int main(int argc, char** argv) {
     if (auto probed = tavlo::runStartProbe(argc, argv, TAVLO_IS_READER_BUILD)) return *probed;
@@ -87,6 +90,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef TAVLO_HAVE_TRANSFER
     tavlo::installTransfer(window, *services.prompts);
+#endif
+#ifdef TAVLO_HAVE_SETTINGS_UI
+    tavlo::installProgramSettings(window, *services.prompts);
 #endif
     tavlo::AppShell shell(window, floating, QCoreApplication::applicationFilePath());
     const auto handedOver = [&window](const QString& title) {

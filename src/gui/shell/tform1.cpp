@@ -21,6 +21,7 @@
 #include "catalogue_delegate.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "settings/settings_choices.h"
 #include "annotations_setup.h"
 #include "attachment_panel.h"
 #include "bookmark_panel.h"
@@ -93,6 +94,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     connect(this, &TForm1::documentOpened, m_events, &WindowEvents::documentOpened);
     connect(this, &TForm1::leavingDocument, m_events, &WindowEvents::leavingDocument);
     connect(this, &TForm1::pageShown, m_events, &WindowEvents::pageShown);
+    connect(m_events, &WindowEvents::settingsChanged, this, &TForm1::updateCaption);
     m_saveRunner = std::make_unique<SaveRunner>(m_controller, *this, *m_services.prompts, *m_messages);
     connect(m_signals, &DocumentSignals::currentChanged, this, &TForm1::currentEntryChanged);
     connect(m_signals, &DocumentSignals::documentStateChanged, this, &TForm1::documentStateChanged);
@@ -842,7 +844,13 @@ OpenDocument* TForm1::ensureDocument() {
         return nullptr;
     }
     try {
-        DocumentSession session = DocumentSession::createNew(scratchFilesOf(run));
+        // A new document's default text format is the settings' one.
+        struct SettingsFormat : SaveContext {
+            Bytes format;
+            std::optional<Bytes> defaultFormatting() const override { return format; }
+        } context;
+        context.format = writeDefaultPageFormat(defaultPageFormatOf(m_settings));
+        DocumentSession session = DocumentSession::createNew(scratchFilesOf(run), &context);
         m_document = std::make_unique<OpenDocument>(m_controller, run);
         // The text typed into the empty editor stays: it becomes the first page.
         const QScopedValueRollback<bool> showing(m_showing, true);
@@ -866,7 +874,9 @@ void TForm1::updateCaption() {
             return;
         }
     // A document opened for browsing goes by its own title.
-    QString title = kProduct;
+    // The program's own title: the floating-window text of the settings.
+    QString title = QString::fromStdString(gbkToUtf8(m_settings.displayTitle())).trimmed();
+    if (title.isEmpty()) title = kProduct;
     if (m_document && m_controller.hasDocument() && m_document->document().openingMode == OpeningMode::Browse &&
         !m_document->title().isEmpty())
         title = m_document->title();

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -122,15 +123,36 @@ WindowDecor::WindowDecor(TForm1& window) : QObject(&window), m_window(window) {
 }
 
 void WindowDecor::loadBackground(const QString& path) {
-    const QPixmap picture = path.isEmpty() ? QPixmap() : QPixmap(path);
-    m_background = picture.isNull() ? QString() : path;
+    // A picture that cannot be read is dropped without a notice.
+    m_backgroundPixmap = path.isEmpty() ? QPixmap() : QPixmap(path);
+    m_background = m_backgroundPixmap.isNull() ? QString() : path;
+    // The picture is painted behind the page area, never put into the
+    // window's palette: a pixmap brush there reaches the toolbars and menus,
+    // which then paint it (or black) instead of their own face. The window
+    // keeps its colour around it.
+    QWidget* area = m_window.centralWidget();
+    if (area != m_backgroundArea) {
+        if (m_backgroundArea) m_backgroundArea->removeEventFilter(this);
+        m_backgroundArea = area;
+        if (area) area->installEventFilter(this);
+    }
+    if (area) area->update();
+    applyWindowColour();
+}
+
+void WindowDecor::applyWindowColour() {
     QPalette p = m_window.palette();
-    // A brush with a pixmap tiles it over the whole window.
-    if (picture.isNull())
-        p.setBrush(QPalette::Window, QGuiApplication::palette().brush(QPalette::Window));
-    else
-        p.setBrush(QPalette::Window, QBrush(picture));
+    p.setBrush(QPalette::Window,
+               m_windowColour ? QBrush(*m_windowColour) : QGuiApplication::palette().brush(QPalette::Window));
     m_window.setPalette(p);
+}
+
+bool WindowDecor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == m_backgroundArea && !m_backgroundPixmap.isNull()) {
+        QPainter painter(m_backgroundArea);
+        painter.drawTiledPixmap(m_backgroundArea->rect(), m_backgroundPixmap);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void WindowDecor::loadTitlePicture(const QString& path) {
@@ -180,11 +202,10 @@ void WindowDecor::loadTreePicture(const QString& path) {
 }
 
 void WindowDecor::applySettings(const SettingsRecord& settings) {
-    if (auto c = windowsColour(settings.mainWindowColour())) {
-        QPalette p = m_window.palette();
-        if (m_background.isEmpty()) p.setColor(QPalette::Window, *c);
-        m_window.setPalette(p);
-    }
+    // The main window colour stays under a background picture and comes
+    // back when the picture is removed.
+    m_windowColour = windowsColour(settings.mainWindowColour());
+    applyWindowColour();
     if (auto c = windowsColour(settings.documentBackgroundColour())) setBase(m_window.richEdit(), *c);
     if (auto c = windowsColour(settings.catalogueBackgroundColour()); c && m_treePicture.isEmpty())
         setBase(m_window.tree(), *c);
@@ -234,11 +255,10 @@ void WindowDecor::applyDocument(OpenDocument& open) {
     if (auto c = backgroundColour(doc.header.pageBackgroundColour())) setBase(m_window.richEdit(), *c);
     if (auto c = backgroundColour(doc.header.treeBackgroundColour()); c && m_treePicture.isEmpty())
         setBase(m_window.tree(), *c);
-    if (fileformat::windowColourApplied(v) && m_background.isEmpty()) {
+    if (fileformat::windowColourApplied(v)) {
         if (auto c = backgroundColour(doc.extension.windowBackgroundColour())) {
-            QPalette p = m_window.palette();
-            p.setColor(QPalette::Window, *c);
-            m_window.setPalette(p);
+            m_windowColour = *c;
+            applyWindowColour();
         }
     }
     if (versionNewer(v, "4.9.6")) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -69,11 +70,20 @@ public:
     QString treePicturePath() const { return m_treePicture; }
     QLabel* titlePictureLabel() const { return m_title; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void applyWindowColour();
+
     TForm1& m_window;
     QLabel* m_title = nullptr;
     QPointer<QMovie> m_movie;
     QString m_background;
+    QPixmap m_backgroundPixmap;
+    QPointer<QWidget> m_backgroundArea;
+    // The settings' (or the document's) main window colour.
+    std::optional<QColor> m_windowColour;
     QString m_titlePicture;
     QString m_treePicture;
 };

@@ -42,9 +42,16 @@ QString progressText(const fs::path& file, size_t index, size_t count) {
 BatchImportCommand::BatchImportCommand(WindowParts& window, UserPrompts& prompts, QObject* parent)
     : QObject(parent), m_window(window), m_prompts(prompts) {}
 
+QString BatchImportCommand::startFolder() const {
+    // The last folder of this run, else the settings' default folder.
+    if (!m_folder.isEmpty()) return m_folder;
+    return QString::fromStdString(gbkToUtf8(m_window.settings().defaultFolder()));
+}
+
 void BatchImportCommand::chooseFiles() {
-    const QStringList chosen = m_prompts.openFileNames(
-        QStringLiteral("批量导入文档--选择要导入的文件类型;按住ctrl键可进行多选"), kImportFilter, m_folder);
+    const QStringList chosen =
+        m_prompts.openFileNames(QStringLiteral("批量导入文档--选择要导入的文件类型;按住ctrl键可进行多选"),
+                                kImportFilter, startFolder());
     if (chosen.isEmpty()) return;
     m_folder = QFileInfo(chosen.front()).absolutePath();
     std::vector<fs::path> files;
@@ -54,7 +61,7 @@ void BatchImportCommand::chooseFiles() {
 
 void BatchImportCommand::chooseFolder() {
     const QString folder =
-        m_prompts.existingFolder(QStringLiteral("批量导入文件夹--选择要导入的文件夹"), m_folder);
+        m_prompts.existingFolder(QStringLiteral("批量导入文件夹--选择要导入的文件夹"), startFolder());
     if (folder.isEmpty()) return;
     m_folder = folder;
     const std::vector<fs::path> files = filesUnder(pathFromUtf8(folder.toStdString()));

@@ -37,6 +37,7 @@ public:
     void setBeforeFileHook(std::function<void(size_t)> hook) { m_beforeFile = std::move(hook); }
 
 private:
+    QString startFolder() const;
     ImportJob prepareJob(const std::vector<std::filesystem::path>& files) const;
     // Runs the job with the progress box; the window takes no input meanwhile.
     ImportJobResult runWithProgress(ImportJob job);
