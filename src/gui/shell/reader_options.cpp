@@ -1,13 +1,19 @@
 #include "reader_options.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "common/file_io.h"
 #include "common/gbk.h"
+#include "cover_window.h"
 #include "document/version.h"
+#include "music_player.h"
+#include "store/document_options.h"
 #include "tform1.h"
 
 namespace tavlo {
@@ -16,7 +22,54 @@ namespace {
 QString fromGbk(const std::string& text) {
     return QString::fromStdString(gbkToUtf8(text));
 }
+
+void setVisible(TForm1& window, ActionId id, bool visible) {
+    if (QAction* a = window.actions().action(id)) a->setVisible(visible);
+}
+
+// The start cover: the main window waits behind it until it is clicked or
+// its delay has passed.
+void showCover(TForm1& window, const Document& doc) {
+    const Cover& cover = doc.cover;
+    if (cover.type == CoverType::None || cover.bytes.empty() || !window.document()) return;
+    // No owner window: the cover shows while the main window is hidden.
+    auto* coverWindow = new CoverWindow(false);
+    QObject::connect(&window, &QObject::destroyed, coverWindow, &QObject::deleteLater);
+    if (cover.type == CoverType::Text) {
+        coverWindow->showText(fromGbk(std::string(cover.bytes.begin(), cover.bytes.end())));
+    } else {
+        const fs::path file = window.document()->run().dir / cover.pictureFileName();
+        try {
+            writeFile(file, cover.bytes);
+        } catch (const std::exception&) {
+            delete coverWindow;
+            return;
+        }
+        if (!coverWindow->showPicture(QString::fromStdString(pathToUtf8(file)))) {
+            delete coverWindow;
+            return;
+        }
+    }
+    const ExtensionBlock& x = doc.extension;
+    coverWindow->setCoverSize(x.coverWidth(), x.coverHeight());
+    coverWindow->setDelays(coverTimerMs(x.coverClickSeconds()), coverTimerMs(x.coverAutoSeconds()));
+    QObject::connect(coverWindow, &CoverWindow::entered, &window, [&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    window.hide();
+    coverWindow->start();
+}
 }  // namespace
+
+bool pagesFormOneSite(const Document& doc) {
+    return doc.extension.multiPageWebSite();
+}
+
+int startupSkin(const Document& doc) {
+    return doc.header.startupSkin();
+}
 
 std::optional<QString> customCaption(const Document& doc) {
     if (!doc.header.hasCustomCaption() || !versionNewer(doc.version, "3.2")) return std::nullopt;
@@ -63,6 +116,24 @@ void applyReaderOptions(TForm1& window, const Document& doc) {
         bar->setVisible(!x.hideIconBar());
     if (x.hidePrintButton())
         if (QAction* print = window.actions().action(act::FilePrint)) print->setVisible(false);
+    setVisible(window, act::Back, !x.hidePreviousButton());
+    setVisible(window, act::Forward, !x.hideNextButton());
+    if (x.hideSettingsMenus())
+        for (ActionId id : {act::SettingsDocument, act::SettingsSkin}) setVisible(window, id, false);
+    // Readers of a read-only document get the web font sizes only when the
+    // author shows them.
+    const bool fontSizes = !window.controller().readOnly() || x.showFontSettings();
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>())
+        if (menu->title() == QStringLiteral("网页字体大小(&N)")) menu->menuAction()->setVisible(fontSizes);
+    // Music and video on from the start: the first page's music plays.
+    if (x.musicOnByDefault() && window.music() && !window.music()->isOn()) {
+        const int current = window.currentEntry();
+        if (current >= 0 && current < window.document()->entryCount()) {
+            const CatalogueEntry& e = window.document()->session().catalogue().entry(static_cast<size_t>(current));
+            if (e.musicLength > 0 && e.musicKind < 30) window.music()->toggle();
+        }
+    }
+    showCover(window, doc);
 }
 
 }  // namespace tavlo

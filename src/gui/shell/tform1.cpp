@@ -259,7 +259,9 @@ void TForm1::buildWindow() {
             const QString run = qpath(m_document->run().dir);
             const QFileInfo prev(m_previousFile);
             const QString suffix = prev.suffix().toLower();
-            if (m_previousFile.startsWith(run) && suffix != QLatin1String("chm") &&
+            // The pages of one web site keep their files: they link to each other.
+            if (m_previousFile.startsWith(run) && !pagesFormOneSite(m_document->document()) &&
+                suffix != QLatin1String("chm") &&
                 suffix != QLatin1String("pdf") && prev.fileName() != QLatin1String("htmblank.htm")) {
                 QFile::remove(m_previousFile);
             }
@@ -294,6 +296,11 @@ void TForm1::wireActions() {
     on(act::EnterModifyPassword, [this] {
         if (!m_document || !m_controller.readOnly()) return;
         showPasswordPanel(m_document->title() + QStringLiteral("-修改文书"));
+    });
+    on(act::SettingsDocument, [this] {
+        // The settings of a document read-only for want of its modify password.
+        if (!m_document || !m_controller.readOnly() || m_document->document().passwords.modify.empty()) return;
+        showPasswordPanel(m_document->title() + QStringLiteral("-设置"));
     });
     on(act::PageUndo, [this] { m_richEdit->undo(); });
     on(act::PageCut, [this] { m_richEdit->cut(); });
@@ -423,14 +430,18 @@ void TForm1::showPasswordPanel(const QString& caption) {
 void TForm1::onPasswordEntered() {
     const std::string typed = utf8ToGbk(m_passwordEdit->text().toStdString());
     m_passwordEdit->clear();
-    if (m_passwordCaption->text().endsWith(QStringLiteral("-修改文书"))) {
+    const bool forSettings = m_passwordCaption->text().endsWith(QStringLiteral("-设置"));
+    if (forSettings || m_passwordCaption->text().endsWith(QStringLiteral("-修改文书"))) {
         m_pageStack->setCurrentWidget(m_beforePasswordPanel ? m_beforePasswordPanel.data() : m_richEdit);
         if (m_document && typed == m_document->document().passwords.modify) {
             // Read-only mode ends (the page becomes editable and the commands
             // hidden for reading come back) unless the opening mode keeps it.
             m_controller.setModifyPasswordGiven();
             m_richEdit->setReadOnly(m_controller.readOnly());
-            if (!m_controller.readOnly()) m_messages->post(MessageCode::ModifyAllowed);
+            if (forSettings && !m_controller.readOnly())
+                m_actions->action(act::SettingsDocument)->trigger();  // now the dialog opens
+            else if (!m_controller.readOnly())
+                m_messages->post(MessageCode::ModifyAllowed);
         } else {
             m_messages->post(static_cast<uint8_t>(0));
         }
