@@ -26,6 +26,7 @@
 #include <QToolBar>
 
 #include "app_shell.h"
+#include "music_player.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "cover_page.h"
@@ -273,6 +274,54 @@ TEST_F(DocumentSettingsTest, ReadOnlyDocumentsShowWebFontSizesOnlyWhenAsked) {
         }
         open(path);
         EXPECT_EQ(fontMenuVisible(), c.visible);
+    }
+}
+
+TEST_F(DocumentSettingsTest, MusicOnByDefaultPlaysTheFirstPagesMusic) {
+    withShell();
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        test::DocumentSpec spec = settingsSpec();
+        const std::string midi = "MThd" + std::string(200, 'm');
+        spec.entries[0].music = Bytes(midi.begin(), midi.end());
+        spec.entries[0].musicKind = 1;
+        spec.entries[0].storage = 4;
+        Bytes file = test::buildDocument(spec);
+        const fs::path path = m_dir / (on ? "on.tdk" : "off.tdk");
+        writeFile(path, file);
+        if (on) {
+            file[loadDocument(path).bases.extension + 304] = 1;
+            test::resealHeader(file);
+            writeFile(path, file);
+        }
+        open(path);
+        EXPECT_EQ(m_window->music()->isOn(), on);
+        EXPECT_EQ(m_media.played.size(), on ? 1 : 0);
+        m_window->music()->turnOff();
+        m_media.played.clear();
+    }
+}
+
+TEST_F(DocumentSettingsTest, PagesOfOneWebSiteKeepTheirFiles) {
+    for (bool site : {false, true}) {
+        SCOPED_TRACE(site);
+        Bytes file = test::buildDocument(settingsSpec());
+        const fs::path path = m_dir / (site ? "site.tdk" : "pages.tdk");
+        writeFile(path, file);
+        if (site) {
+            file[loadDocument(path).bases.extension + 373] = 1;
+            test::resealHeader(file);
+            writeFile(path, file);
+        }
+        open(path);
+        const fs::path run = m_window->document()->run().dir;
+        writeFile(run / "a.htm", Bytes{'a'});
+        writeFile(run / "b.htm", Bytes{'b'});
+        // The browser finished one page of the run directory, then another.
+        Q_EMIT m_window->browser()->pageLoaded(qpath(run / "a.htm"), true);
+        Q_EMIT m_window->browser()->pageLoaded(qpath(run / "b.htm"), true);
+        EXPECT_EQ(fs::exists(run / "a.htm"), site);
+        EXPECT_TRUE(fs::exists(run / "b.htm"));
     }
 }
 
