@@ -18,8 +18,8 @@ constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 
 DocumentOption menu(std::string_view name, std::string_view caption, std::string_view control, size_t offset,
                     MenuCode code) {
-    return {name, caption, control, T::Permissions, B::Extension, offset, K::HiddenMenu, 0, 1,
-            static_cast<int>(code)};
+    return {name,          caption, control, T::Permissions,        B::Extension, offset,
+            K::HiddenMenu, 0,       1,       static_cast<int>(code)};
 }
 
 const std::array kOptions = {
@@ -29,14 +29,17 @@ const std::array kOptions = {
                    K::InvertedFlag},
     DocumentOption{"scroll-speed", "滚动速度", "Edit11", T::Basic, B::Extension, 358, K::Byte, 0, 200},
     DocumentOption{"open-link-list", "打开图书时链接", "CheckBox39", T::Basic, B::Extension, 352, K::Flag},
-    DocumentOption{"hide-catalogue", "打开文书时目录隐藏", "CheckBox36", T::Basic, B::Extension, 375, K::Flag},
-    DocumentOption{"music-progress-bar", "播放背景音乐时显示进度条", "CheckBox37", T::Basic, B::Extension, 376,
+    DocumentOption{"hide-catalogue", "打开文书时目录隐藏", "CheckBox36", T::Basic, B::Extension, 375,
                    K::Flag},
-    DocumentOption{"no-floating-window", "普通打开方式不显示悬浮窗", "CheckBox41", T::Basic, B::Extension, 409,
-                   K::Flag},
+    DocumentOption{"music-progress-bar", "播放背景音乐时显示进度条", "CheckBox37", T::Basic, B::Extension,
+                   376, K::Flag},
+    DocumentOption{"no-floating-window", "普通打开方式不显示悬浮窗", "CheckBox41", T::Basic, B::Extension,
+                   409, K::Flag},
     // 打开方式
-    DocumentOption{"show-font-settings", "显示字体设置", "CheckBox27", T::Opening, B::Extension, 354, K::Flag},
-    DocumentOption{"floating-window-read-only", "显示悬浮窗", "CheckBox22", T::Opening, B::Header, 218, K::Flag},
+    DocumentOption{"show-font-settings", "显示字体设置", "CheckBox27", T::Opening, B::Extension, 354,
+                   K::Flag},
+    DocumentOption{"floating-window-read-only", "显示悬浮窗", "CheckBox22", T::Opening, B::Header, 218,
+                   K::Flag},
     DocumentOption{"hide-icon-bar", "不显示图标栏", "CheckBox31", T::Opening, B::Extension, 364, K::Flag},
     DocumentOption{"hide-settings", "不显示设置选项", "CheckBox32", T::Opening, B::Extension, 372, K::Flag},
     DocumentOption{"multi-page-site", "文件为多链接打包(打个整个网站要设该选项)", "CheckBox34", T::Opening,
@@ -65,8 +68,10 @@ const std::array kOptions = {
     DocumentOption{"hide-next", "下一页", "CheckBox29", T::Permissions, B::Extension, 356, K::Flag},
     DocumentOption{"hide-print-button", "打印图标", "CheckBox40", T::Permissions, B::Extension, 408, K::Flag},
     // 封面设计
-    DocumentOption{"cover-click-seconds", "秒可点击进入", "Edit1", T::Cover, B::Extension, 224, K::Int32, 0, kIntMax},
-    DocumentOption{"cover-auto-seconds", "秒自动进入", "Edit2", T::Cover, B::Extension, 228, K::Int32, 0, kIntMax},
+    DocumentOption{"cover-click-seconds", "秒可点击进入", "Edit1", T::Cover, B::Extension, 224, K::Int32, 0,
+                   kIntMax},
+    DocumentOption{"cover-auto-seconds", "秒自动进入", "Edit2", T::Cover, B::Extension, 228, K::Int32, 0,
+                   kIntMax},
     DocumentOption{"cover-width", "宽度：", "Edit13", T::Cover, B::Extension, 380, K::Int32, 0, kIntMax},
     DocumentOption{"cover-height", "高度：", "Edit14", T::Cover, B::Extension, 384, K::Int32, 0, kIntMax},
     // 皮肤设置
@@ -101,11 +106,16 @@ const DocumentOption* findDocumentOptionByControl(std::string_view control) {
 int32_t optionValue(const Document& d, const DocumentOption& o) {
     const uint8_t* at = placeOf(d, o);
     switch (o.kind) {
-        case K::Flag: return *at == 1 ? 1 : 0;
-        case K::InvertedFlag: return *at == 0 ? 1 : 0;
-        case K::Byte: return *at;
-        case K::Int32: return readI32(at);
-        case K::HiddenMenu: return d.isMenuHidden(o.menuCode) ? 1 : 0;
+        case K::Flag:
+            return *at == 1 ? 1 : 0;
+        case K::InvertedFlag:
+            return *at == 0 ? 1 : 0;
+        case K::Byte:
+            return *at;
+        case K::Int32:
+            return readI32(at);
+        case K::HiddenMenu:
+            return d.isMenuHidden(o.menuCode) ? 1 : 0;
     }
     return 0;
 }
@@ -116,10 +126,18 @@ void setOptionValue(Document& d, const DocumentOption& o, int32_t value) {
                                 std::to_string(o.maximum));
     uint8_t* at = placeOf(d, o);
     switch (o.kind) {
-        case K::Flag: *at = value ? 1 : 0; break;
-        case K::InvertedFlag: *at = value ? 0 : 1; break;
-        case K::Byte: *at = static_cast<uint8_t>(value); break;
-        case K::Int32: writeI32(at, value); break;
+        case K::Flag:
+            *at = value ? 1 : 0;
+            break;
+        case K::InvertedFlag:
+            *at = value ? 0 : 1;
+            break;
+        case K::Byte:
+            *at = static_cast<uint8_t>(value);
+            break;
+        case K::Int32:
+            writeI32(at, value);
+            break;
         case K::HiddenMenu:
             d.extension.setMenuHidden(o.menuCode, value != 0);
             d.hiddenMenus[static_cast<size_t>(o.menuCode - 1)] = value != 0;

@@ -190,8 +190,9 @@ void CoverPage::showPicture() {
 void CoverPage::importPicture() {
     const QString path = m_prompts.openFileName(
         QStringLiteral("选择图片"),
-        QStringLiteral("All (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|BMP位图 (*.bmp)|*.BMP|JPEG图 (*.jpg)|*.jpg|GIF图 "
-                       "(*.gif)|*.gif"),
+        QStringLiteral(
+            "All (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|BMP位图 (*.bmp)|*.BMP|JPEG图 (*.jpg)|*.jpg|GIF图 "
+            "(*.gif)|*.gif"),
         QString());
     if (!path.isEmpty()) choosePicture(path);
 }
@@ -205,7 +206,8 @@ void CoverPage::choosePicture(const QString& path) {
 }
 
 CoverWindow* CoverPage::preview() {
-    const bool picture = m_picture->isChecked() && !m_picturePath.isEmpty() && QFileInfo::exists(m_picturePath);
+    const bool picture =
+        m_picture->isChecked() && !m_picturePath.isEmpty() && QFileInfo::exists(m_picturePath);
     if (!m_text->isChecked() && !picture) {
         m_prompts.showNotice(kNotice, QStringLiteral("必须先导入启动封面图片或设置显示文字!!"));
         return nullptr;
@@ -213,7 +215,8 @@ CoverWindow* CoverPage::preview() {
     if (!m_preview) {
         m_preview = new CoverWindow(true);
         connect(m_preview, &CoverWindow::previewEnded, this, &CoverPage::previewEnded);
-        connect(m_preview, &CoverWindow::addressClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+        connect(m_preview, &CoverWindow::addressClicked, this,
+                [](const QUrl& url) { QDesktopServices::openUrl(url); });
     }
     if (m_text->isChecked())
         m_preview->showText(m_memo->toPlainText());

@@ -38,14 +38,14 @@ public:
     // Button3Click's part: the cover, its kind and format, delays and size.
     void apply(Document& document);
 
-    QRadioButton* noCoverButton() const { return m_none; }       // RadioButton12
-    QRadioButton* pictureButton() const { return m_picture; }    // RadioButton7
-    QRadioButton* textButton() const { return m_text; }          // RadioButton6
-    QPlainTextEdit* textEdit() const { return m_memo; }          // Memo1
-    QLineEdit* clickDelayEdit() const { return m_clickDelay; }   // Edit1
-    QLineEdit* closeDelayEdit() const { return m_closeDelay; }   // Edit2
-    QLineEdit* widthEdit() const { return m_width; }             // Edit13
-    QLineEdit* heightEdit() const { return m_height; }           // Edit14
+    QRadioButton* noCoverButton() const { return m_none; }      // RadioButton12
+    QRadioButton* pictureButton() const { return m_picture; }   // RadioButton7
+    QRadioButton* textButton() const { return m_text; }         // RadioButton6
+    QPlainTextEdit* textEdit() const { return m_memo; }         // Memo1
+    QLineEdit* clickDelayEdit() const { return m_clickDelay; }  // Edit1
+    QLineEdit* closeDelayEdit() const { return m_closeDelay; }  // Edit2
+    QLineEdit* widthEdit() const { return m_width; }            // Edit13
+    QLineEdit* heightEdit() const { return m_height; }          // Edit14
     QString picturePath() const { return m_picturePath; }
 
 Q_SIGNALS:

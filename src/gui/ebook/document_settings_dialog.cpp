@@ -143,8 +143,8 @@ QWidget* SettingsDialog::buildBasicPage() {
     m_status->setObjectName(QStringLiteral("Edit3"));
     m_status->setToolTip(QStringLiteral("最多33个汉字"));
     grid->addWidget(m_status, row++, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("作者联系方式或广告宣传(在需要弹出输入密码时会显示)"), page), row++, 0,
-                    1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("作者联系方式或广告宣传(在需要弹出输入密码时会显示)"), page),
+                    row++, 0, 1, 4);
     m_description = new QTextEdit(page);
     m_description->setObjectName(QStringLiteral("RichEdit1"));
     m_description->setMinimumHeight(90);
@@ -195,17 +195,17 @@ QWidget* SettingsDialog::buildBasicPage() {
 
     connect(backgroundBrowse, &QPushButton::clicked, this, [this] {
         const fs::path list = m_window.workspace().pageOptionsList();
-        const QString path =
-            m_prompts.openFileName(QStringLiteral("选择图片"),
-                                   QStringLiteral("JPEG图 (*.jpg)|*.jpg|BMP图 (*.bmp)|*.bmp|GIF图 (*.gif)|*.gif"),
-                                   rememberedPicture(list, kBackgroundLine));
+        const QString path = m_prompts.openFileName(
+            QStringLiteral("选择图片"),
+            QStringLiteral("JPEG图 (*.jpg)|*.jpg|BMP图 (*.bmp)|*.bmp|GIF图 (*.gif)|*.gif"),
+            rememberedPicture(list, kBackgroundLine));
         if (!path.isEmpty()) chooseBackgroundPicture(path);
     });
     connect(titleBrowse, &QPushButton::clicked, this, [this] {
         const fs::path list = m_window.workspace().pageOptionsList();
-        const QString path = m_prompts.openFileName(QStringLiteral("选择图片"),
-                                                    QStringLiteral("JPEG图 (*.jpg)|*.jpg|BMP图 (*.bmp)|*.bmp"),
-                                                    rememberedPicture(list, kTitlePictureLine));
+        const QString path = m_prompts.openFileName(
+            QStringLiteral("选择图片"), QStringLiteral("JPEG图 (*.jpg)|*.jpg|BMP图 (*.bmp)|*.bmp"),
+            rememberedPicture(list, kTitlePictureLine));
         if (!path.isEmpty()) chooseTitlePicture(path);
     });
     return page;
@@ -217,7 +217,8 @@ QWidget* SettingsDialog::buildOpeningPage() {
     auto* modes = new QGroupBox(QStringLiteral("打开方式"), page);
     auto* modeLayout = new QVBoxLayout(modes);
     const char* names[] = {"RadioButton3", "RadioButton4", "RadioButton5"};
-    const QString captions[] = {QStringLiteral("普通模式打开"), QStringLiteral("只读(另存为和生成可执行文件时有效)"),
+    const QString captions[] = {QStringLiteral("普通模式打开"),
+                                QStringLiteral("只读(另存为和生成可执行文件时有效)"),
                                 QStringLiteral("浏览模式打开(另存为和生成可执行文件时有效)")};
     auto* group = new QButtonGroup(page);
     for (int i = 0; i < 3; ++i) {
@@ -303,13 +304,15 @@ void SettingsDialog::fill() {
     m_title->setText(utf8(x.captionTitle()));
     m_status->setText(utf8(x.captionStatusLine()));
     if (!doc.description.empty())
-        loadRtf(m_description->document(), std::string_view(reinterpret_cast<const char*>(doc.description.data()),
-                                                            doc.description.size()));
+        loadRtf(
+            m_description->document(),
+            std::string_view(reinterpret_cast<const char*>(doc.description.data()), doc.description.size()));
     m_description->document()->setModified(false);
     for (auto it = m_boxes.begin(); it != m_boxes.end(); ++it)
         if (const DocumentOption* option = findDocumentOptionByControl(it.key().toStdString()))
             it.value()->setChecked(optionValue(doc, *option) != 0);
-    m_scrollSpeed->setText(QString::number(scrollSpeedShown(x.data()[findDocumentOption("scroll-speed")->offset])));
+    m_scrollSpeed->setText(
+        QString::number(scrollSpeedShown(x.data()[findDocumentOption("scroll-speed")->offset])));
     m_linkAddress->setText(utf8(doc.linkAddressList));
     if (doc.backgroundPicture.present()) {
         m_background->setChecked(true);
@@ -353,18 +356,20 @@ void SettingsDialog::chooseTitlePicture(const QString& path) {
 
 void SettingsDialog::writeInto(Document& d) {
     ExtensionBlock& x = d.extension;
-    d.extension.setCustomCaption(composeCaption(utf8ToGbk(m_title->text().toStdString()),
-                                                utf8ToGbk(m_status->text().toStdString())));
+    d.extension.setCustomCaption(
+        composeCaption(utf8ToGbk(m_title->text().toStdString()), utf8ToGbk(m_status->text().toStdString())));
     // The window follows the caption at once, not only after a save.
     d.header.setHasCustomCaption(x.customCaptionNonBlank());
     if (m_description->document()->isModified()) {
-        const std::string rtf = m_description->document()->isEmpty() ? std::string() : rtfOf(m_description->document());
+        const std::string rtf =
+            m_description->document()->isEmpty() ? std::string() : rtfOf(m_description->document());
         d.description = Bytes(rtf.begin(), rtf.end());
     }
     for (auto it = m_boxes.begin(); it != m_boxes.end(); ++it)
         if (const DocumentOption* option = findDocumentOptionByControl(it.key().toStdString()))
             setOptionValue(d, *option, it.value()->isChecked() ? 1 : 0);
-    setOptionValue(d, *findDocumentOption("scroll-speed"), scrollSpeedFromText(m_scrollSpeed->text().toStdString()));
+    setOptionValue(d, *findDocumentOption("scroll-speed"),
+                   scrollSpeedFromText(m_scrollSpeed->text().toStdString()));
     d.linkAddressList = utf8ToGbk(m_linkAddress->text().trimmed().toStdString());
 
     if (!m_background->isChecked()) {
@@ -423,11 +428,16 @@ bool SettingsDialog::applySettings() {
 
 QString SettingsDialog::helpTopic() const {
     switch (m_tabs->currentIndex()) {
-        case kOpening: return QStringLiteral(" 打开方式设置");
-        case kPermissions: return QStringLiteral(" 权限设置");
-        case kCover: return QStringLiteral(" 封面设计");
-        case kUpgrade: return QStringLiteral(" 文书升级");
-        default: return QStringLiteral(" 基本信息");
+        case kOpening:
+            return QStringLiteral(" 打开方式设置");
+        case kPermissions:
+            return QStringLiteral(" 权限设置");
+        case kCover:
+            return QStringLiteral(" 封面设计");
+        case kUpgrade:
+            return QStringLiteral(" 文书升级");
+        default:
+            return QStringLiteral(" 基本信息");
     }
 }
 

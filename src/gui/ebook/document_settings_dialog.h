@@ -41,16 +41,16 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     // A reader option's check box by its control name ("CheckBox20").
     QCheckBox* optionBox(const QString& control) const { return m_boxes.value(control); }
-    QLineEdit* titleEdit() const { return m_title; }              // Edit6
-    QLineEdit* statusEdit() const { return m_status; }            // Edit3
-    QTextEdit* descriptionEdit() const { return m_description; }  // RichEdit1
-    QLineEdit* scrollSpeedEdit() const { return m_scrollSpeed; }  // Edit11
-    QLineEdit* linkAddressEdit() const { return m_linkAddress; }  // Edit12
-    QCheckBox* backgroundBox() const { return m_background; }     // CheckBox23
-    QCheckBox* titlePictureBox() const { return m_titlePicture; } // CheckBox35
-    QCheckBox* noCopyBox() const { return m_noCopy; }             // CheckBox24
-    QRadioButton* modeButton(int mode) const;                     // RadioButton3, 4, 5
-    QComboBox* skinCombo() const { return m_skin; }               // ComboBox1
+    QLineEdit* titleEdit() const { return m_title; }               // Edit6
+    QLineEdit* statusEdit() const { return m_status; }             // Edit3
+    QTextEdit* descriptionEdit() const { return m_description; }   // RichEdit1
+    QLineEdit* scrollSpeedEdit() const { return m_scrollSpeed; }   // Edit11
+    QLineEdit* linkAddressEdit() const { return m_linkAddress; }   // Edit12
+    QCheckBox* backgroundBox() const { return m_background; }      // CheckBox23
+    QCheckBox* titlePictureBox() const { return m_titlePicture; }  // CheckBox35
+    QCheckBox* noCopyBox() const { return m_noCopy; }              // CheckBox24
+    QRadioButton* modeButton(int mode) const;                      // RadioButton3, 4, 5
+    QComboBox* skinCombo() const { return m_skin; }                // ComboBox1
     QString skinPreviewText() const;
 
     // Button3Click: writes every value, then the notice, then closes. False

@@ -16,16 +16,18 @@ namespace {
 
 // Addresses in a text cover become links.
 QString linkedHtml(const QString& text) {
-    static const QRegularExpression address(
-        QStringLiteral(R"((https?://|ftp://|mailto:|www\.)[^\s<>"]+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression address(QStringLiteral(R"((https?://|ftp://|mailto:|www\.)[^\s<>"]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QString html;
     int at = 0;
     for (auto it = address.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         html += text.mid(at, m.capturedStart() - at).toHtmlEscaped();
         QString target = m.captured();
-        if (target.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) target.prepend(QLatin1String("http://"));
-        html += QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), m.captured().toHtmlEscaped());
+        if (target.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+            target.prepend(QLatin1String("http://"));
+        html +=
+            QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), m.captured().toHtmlEscaped());
         at = m.capturedEnd();
     }
     html += text.mid(at).toHtmlEscaped();

@@ -76,7 +76,7 @@ private:
     bool m_done = false;
     int m_width = 0;
     int m_height = 0;
-    QLabel* m_image = nullptr;    // Image1
+    QLabel* m_image = nullptr;     // Image1
     QLabel* m_animated = nullptr;  // the GIF image
     QMovie* m_movie = nullptr;
     QTextBrowser* m_text = nullptr;  // memo1

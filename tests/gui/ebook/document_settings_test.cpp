@@ -26,7 +26,6 @@
 #include <QToolBar>
 
 #include "app_shell.h"
-#include "music_player.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "cover_page.h"
@@ -35,8 +34,9 @@
 #include "ebook_setup.h"
 #include "floating_window.h"
 #include "gui_fakes.h"
-#include "store/document_options.h"
+#include "music_player.h"
 #include "settings/line_file.h"
+#include "store/document_options.h"
 #include "store/document_reader.h"
 #include "support/document_builder.h"
 #include "tform1.h"
@@ -105,9 +105,7 @@ protected:
         m_floating.reset();
     }
     // The reader's side of opening (options applied, the cover): the shell.
-    void withShell() {
-        new AppShell(*m_window, *m_floating, qpath(m_dir / "Book.exe"));
-    }
+    void withShell() { new AppShell(*m_window, *m_floating, qpath(m_dir / "Book.exe")); }
     void open(const fs::path& path) { ASSERT_TRUE(test::openAndWait(*m_window, qpath(path))); }
     SettingsDialog* showDialog() {
         m_window->actions().action(act::SettingsDocument)->trigger();
@@ -144,14 +142,15 @@ TEST_F(DocumentSettingsTest, DialogFillsFromTheDocument) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("设置"));
     EXPECT_EQ(d->tabs()->count(), 6);
-    const QStringList tabs = {QStringLiteral("基本信息"), QStringLiteral("打开方式"), QStringLiteral("权限设置"),
-                              QStringLiteral("封面设计"), QStringLiteral("皮肤设置"), QStringLiteral("升级设置")};
+    const QStringList tabs = {QStringLiteral("基本信息"), QStringLiteral("打开方式"),
+                              QStringLiteral("权限设置"), QStringLiteral("封面设计"),
+                              QStringLiteral("皮肤设置"), QStringLiteral("升级设置")};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(d->tabs()->tabText(i), tabs[i]);
     EXPECT_EQ(d->tabs()->currentIndex(), 0);
     EXPECT_EQ(d->titleEdit()->text(), QStringLiteral("我的标题"));
     EXPECT_EQ(d->statusEdit()->text(), QStringLiteral("我的提示"));
     EXPECT_EQ(d->scrollSpeedEdit()->text(), QStringLiteral("25"));  // stored 0
-    EXPECT_TRUE(box(d, "CheckBox30")->isChecked());                   // X+357 = 0: double-click scrolls
+    EXPECT_TRUE(box(d, "CheckBox30")->isChecked());                 // X+357 = 0: double-click scrolls
     EXPECT_EQ(d->linkAddressEdit()->text(), QStringLiteral("http://example.org"));
     EXPECT_TRUE(d->modeButton(1)->isChecked());
     EXPECT_TRUE(d->noCopyBox()->isChecked());
@@ -189,9 +188,9 @@ TEST_F(DocumentSettingsTest, ConfirmWritesEveryOptionAndTheReopenedDocumentShows
     d->descriptionEdit()->textCursor().insertText(QStringLiteral("作者：张三"));  // typed
     d->scrollSpeedEdit()->setText(QStringLiteral("500"));
     d->linkAddressEdit()->setText(QStringLiteral("http://example.org"));
-    for (const char* control : {"CheckBox20", "CheckBox36", "CheckBox37", "CheckBox41", "CheckBox27", "CheckBox22",
-                                "CheckBox31", "CheckBox32", "CheckBox34", "CheckBox28", "CheckBox29", "CheckBox40",
-                                "CheckBox12", "CheckBox14"})
+    for (const char* control :
+         {"CheckBox20", "CheckBox36", "CheckBox37", "CheckBox41", "CheckBox27", "CheckBox22", "CheckBox31",
+          "CheckBox32", "CheckBox34", "CheckBox28", "CheckBox29", "CheckBox40", "CheckBox12", "CheckBox14"})
         box(d, control)->setChecked(true);
     box(d, "CheckBox30")->setChecked(false);
     d->noCopyBox()->setChecked(true);
@@ -214,7 +213,7 @@ TEST_F(DocumentSettingsTest, ConfirmWritesEveryOptionAndTheReopenedDocumentShows
         size_t offset;
         uint8_t value;
     } bytes[] = {{304, 1}, {357, 1}, {358, 200}, {375, 1}, {376, 1}, {409, 1}, {354, 1},
-                 {364, 1}, {372, 1}, {373, 1},  {355, 1}, {356, 1}, {408, 1}};
+                 {364, 1}, {372, 1}, {373, 1},   {355, 1}, {356, 1}, {408, 1}};
     for (const auto& b : bytes) EXPECT_EQ(x.data()[b.offset], b.value) << "X+" << b.offset;
     EXPECT_EQ(doc.header.data()[218], 1);
     EXPECT_EQ(doc.header.data()[219], 4);
@@ -230,7 +229,8 @@ TEST_F(DocumentSettingsTest, ConfirmWritesEveryOptionAndTheReopenedDocumentShows
     // Saved in place, the file carries them; opened again, the window shows them.
     ASSERT_TRUE(m_window->save());
     const Document saved = loadDocument(m_docPath);
-    for (const DocumentOption& o : documentOptions()) EXPECT_EQ(optionValue(saved, o), optionValue(doc, o)) << o.name;
+    for (const DocumentOption& o : documentOptions())
+        EXPECT_EQ(optionValue(saved, o), optionValue(doc, o)) << o.name;
     open(m_docPath);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("电子书标题"));
     EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("欢迎阅读本书"));
