@@ -452,10 +452,10 @@ void SettingsDialog::changeEvent(QEvent* event) {
         m_wasActive = true;
         return;
     }
-    // Clicking into another window of the program discards the choices,
-    // unless the cover preview is showing (or a dialog of this one is open).
-    QWidget* now = QApplication::activeWindow();
-    if (!m_wasActive || !now || m_cover->previewWindow() || isAncestorOf(now)) return;
+    // Clicking into the main window discards the choices, unless the cover
+    // preview is showing. Message boxes and file dialogs are other windows.
+    if (!m_wasActive || QApplication::activeWindow() != &m_window.mainWindow() || m_cover->previewWindow())
+        return;
     reject();
 }
 

@@ -440,6 +440,58 @@ TEST_F(DocumentSettingsTest, CoverPreviewAndTheStoredCover) {
     EXPECT_EQ(m_window->document()->document().extension.coverType(), 0);
 }
 
+TEST_F(DocumentSettingsTest, PicturesChosenBecomeTheDocumentsPictures) {
+    open(m_docPath);
+    QPointer<SettingsDialog> d = showDialog();
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->backgroundBox()->isChecked());
+    EXPECT_FALSE(d->titlePictureBox()->isChecked());
+    const fs::path background = m_dir / "背景.jpg";
+    writeFile(background, jpegOf(QSize(40, 30)));
+    const fs::path title = m_dir / "标头.bmp";
+    writeFile(title, Bytes{'B', 'M', 1, 2, 3});
+    d->chooseBackgroundPicture(qpath(background));
+    d->chooseTitlePicture(qpath(title));
+    EXPECT_TRUE(d->backgroundBox()->isChecked());
+    EXPECT_TRUE(d->titlePictureBox()->isChecked());
+    // The background is copied into the run directory; both paths are remembered.
+    const fs::path copy = m_window->document()->run().dir / "tvbkimage.jpg";
+    EXPECT_EQ(readFile(copy), readFile(background));
+    const fs::path list = m_window->workspace().pageOptionsList();
+    EXPECT_EQ(gbkToUtf8(readLine(list, 1).line), pathToUtf8(background));
+    EXPECT_EQ(gbkToUtf8(readLine(list, 2).line), pathToUtf8(title));
+    ASSERT_TRUE(d->applySettings());
+    const Document& doc = m_window->document()->document();
+    EXPECT_EQ(doc.backgroundPicture.format, 2);  // jpg
+    EXPECT_EQ(doc.backgroundPicture.bytes, readFile(background));
+    EXPECT_EQ(doc.titleBarPicture.format, 2);  // bmp
+    EXPECT_EQ(doc.titleBarPicture.bytes, readFile(title));
+
+    // Shown checked next time; unchecked, the document has neither.
+    d = showDialog();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->backgroundBox()->isChecked());
+    EXPECT_TRUE(d->titlePictureBox()->isChecked());
+    d->backgroundBox()->setChecked(false);
+    d->titlePictureBox()->setChecked(false);
+    ASSERT_TRUE(d->applySettings());
+    EXPECT_FALSE(m_window->document()->document().backgroundPicture.present());
+    EXPECT_FALSE(m_window->document()->document().titleBarPicture.present());
+}
+
+TEST_F(DocumentSettingsTest, ClickingIntoTheMainWindowDiscardsTheChoices) {
+    open(m_docPath);
+    QPointer<SettingsDialog> d = showDialog();
+    ASSERT_TRUE(d);
+    d->titleEdit()->setText(QStringLiteral("不要"));
+    d->activateWindow();
+    if (!waitUntil([&] { return d->isActiveWindow(); }, 2000)) GTEST_SKIP() << "no window activation here";
+    m_window->activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return d.isNull() || !d->isVisible(); }, 3000));
+    EXPECT_EQ(m_window->controller().changeState(), ChangeState::NamedUnchanged);
+    EXPECT_NE(m_window->windowTitle(), QStringLiteral("不要"));
+}
+
 TEST_F(DocumentSettingsTest, HelpFollowsTheVisiblePage) {
     open(m_docPath);
     SettingsDialog* d = showDialog();
