@@ -1,17 +1,22 @@
 #include "reader_options.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <memory>
 
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "cover_window.h"
 #include "document/version.h"
+#include "floating_window.h"
 #include "music_player.h"
 #include "store/document_options.h"
 #include "tform1.h"
@@ -53,10 +58,21 @@ void showCover(TForm1& window, const Document& doc) {
     const ExtensionBlock& x = doc.extension;
     coverWindow->setCoverSize(x.coverWidth(), x.coverHeight());
     coverWindow->setDelays(coverTimerMs(x.coverClickSeconds()), coverTimerMs(x.coverAutoSeconds()));
-    QObject::connect(coverWindow, &CoverWindow::entered, &window, [&window] {
+    // The floating window waits too: once the opening has decided to show
+    // it, it hides until the cover is entered.
+    auto tileWaits = std::make_shared<QPointer<FloatingWindow>>();
+    QTimer::singleShot(0, coverWindow, [tileWaits] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* tile = qobject_cast<FloatingWindow*>(w); tile && tile->isVisible()) {
+                tile->hide();
+                *tileWaits = tile;
+            }
+    });
+    QObject::connect(coverWindow, &CoverWindow::entered, &window, [&window, tileWaits] {
         window.show();
         window.raise();
         window.activateWindow();
+        if (*tileWaits && !(*tileWaits)->isTileHidden()) (*tileWaits)->show();
     });
     window.hide();
     coverWindow->start();

@@ -342,6 +342,9 @@ TEST_F(DocumentSettingsTest, TheCoverStandsBeforeTheEbooksWindow) {
     EXPECT_FALSE(cover->isPreview());
     EXPECT_EQ(cover->size(), QSize(320, 200));  // the picture's own size
     EXPECT_FALSE(m_window->isVisible());
+    // The floating window waits behind the cover too.
+    test::settle(100);
+    EXPECT_FALSE(m_floating->isVisible());
     // Unset delays: a click enters after 1 s, the cover goes by itself after 3 s.
     EXPECT_EQ(cover->clickDelay(), 1000);
     EXPECT_EQ(cover->closeDelay(), 3000);
@@ -349,6 +352,7 @@ TEST_F(DocumentSettingsTest, TheCoverStandsBeforeTheEbooksWindow) {
     EXPECT_TRUE(cover);
     EXPECT_TRUE(waitUntil([&] { return cover.isNull() || !cover->isVisible(); }, 6000));
     EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_floating->isVisible());
 }
 
 TEST_F(DocumentSettingsTest, CoverWindowWaitsForItsDelaysAndTakesTheGivenSize) {
