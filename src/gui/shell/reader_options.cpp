@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -55,6 +56,9 @@ void showCover(TForm1& window, const Document& doc) {
             return;
         }
     }
+    // memo1URLClick: an address of a text cover opens in the browser.
+    QObject::connect(coverWindow, &CoverWindow::addressClicked, coverWindow,
+                     [](const QUrl& address) { QDesktopServices::openUrl(address); });
     const ExtensionBlock& x = doc.extension;
     coverWindow->setCoverSize(x.coverWidth(), x.coverHeight());
     coverWindow->setDelays(coverTimerMs(x.coverClickSeconds()), coverTimerMs(x.coverAutoSeconds()));

@@ -35,6 +35,9 @@
 #include "floating_window.h"
 #include "gui_fakes.h"
 #include "music_player.h"
+#include "package/executable_package.h"
+#include "package/slot_table.h"
+#include "package_panel.h"
 #include "settings/line_file.h"
 #include "store/document_options.h"
 #include "store/document_reader.h"
@@ -353,6 +356,56 @@ TEST_F(DocumentSettingsTest, TheCoverStandsBeforeTheEbooksWindow) {
     EXPECT_TRUE(waitUntil([&] { return cover.isNull() || !cover->isVisible(); }, 6000));
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_TRUE(m_floating->isVisible());
+}
+
+TEST_F(DocumentSettingsTest, ACoverSetInTheDialogGoesIntoTheEbook) {
+    withShell();
+    open(m_docPath);
+    QPointer<SettingsDialog> d = showDialog();
+    ASSERT_TRUE(d);
+    const fs::path picture = m_dir / "封面.jpg";
+    writeFile(picture, jpegOf(QSize(200, 100)));
+    d->coverPage()->choosePicture(qpath(picture));
+    d->coverPage()->clickDelayEdit()->setText(QStringLiteral("1"));
+    d->coverPage()->closeDelayEdit()->setText(QStringLiteral("2"));
+    d->coverPage()->heightEdit()->setText(QStringLiteral("150"));
+    ASSERT_TRUE(d->applySettings());
+
+    const fs::path program = m_dir / "tavlo";
+    writeFile(program, test::fakeElfProgram(8192));
+    fs::permissions(program, fs::perms::owner_all);
+    m_tools.panel->setRunningProgram(qpath(program));
+    m_window->actions().action(act::FileMakeExe)->trigger();
+    m_tools.panel->normalButton()->setChecked(true);
+    const fs::path ebook = m_dir / "封面书.exe";
+    m_prompts.fileNames.push_back(qpath(ebook));
+    ASSERT_EQ(m_tools.panel->makeExecutable(), PackagePanel::Outcome::Written)
+        << m_prompts.notices.join('|').toStdString();
+
+    // The payload carries the cover with its kind, format, delays and size.
+    const fs::path inside = m_dir / "inside.tdk";
+    extractEmbeddedDocument(ebook, kMainDocumentSlot, inside);
+    const Document payload = loadDocument(inside);
+    EXPECT_EQ(payload.cover.type, CoverType::Picture);
+    EXPECT_EQ(payload.cover.bytes, readFile(picture));
+    EXPECT_EQ(payload.extension.coverType(), 1);
+    EXPECT_EQ(payload.extension.coverPictureFormat(), 1);
+    EXPECT_EQ(payload.extension.coverClickSecondsRaw(), 1);
+    EXPECT_EQ(payload.extension.coverAutoSecondsRaw(), 2);
+    EXPECT_EQ(payload.extension.coverHeight(), 150);
+
+    // The e-book opens behind its cover: the picture's width, the given height.
+    bool opened = false;
+    QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
+    m_prompts.answers.assign(2, QMessageBox::No);  // the settings are not saved
+    ASSERT_TRUE(m_window->openProgramDocument(qpath(ebook), false));
+    ASSERT_TRUE(waitUntil([&] { return opened; }));
+    QPointer<CoverWindow> cover = coverWindow();
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->size(), QSize(200, 150));
+    EXPECT_EQ(cover->closeDelay(), 2000);
+    EXPECT_TRUE(waitUntil([&] { return cover.isNull() || !cover->isVisible(); }, 5000));
+    EXPECT_TRUE(m_window->isVisible());
 }
 
 TEST_F(DocumentSettingsTest, CoverWindowWaitsForItsDelaysAndTakesTheGivenSize) {
