@@ -430,8 +430,11 @@ void TForm1::showPasswordPanel(const QString& caption) {
 void TForm1::onPasswordEntered() {
     const std::string typed = utf8ToGbk(m_passwordEdit->text().toStdString());
     m_passwordEdit->clear();
-    const bool forSettings = m_passwordCaption->text().endsWith(QStringLiteral("-设置"));
-    if (forSettings || m_passwordCaption->text().endsWith(QStringLiteral("-修改文书"))) {
+    // The modify password of the open document (no open waits for its
+    // password), asked for the settings or for editing.
+    const QString caption = m_passwordCaption->text();
+    const bool forSettings = m_pendingPath.isEmpty() && caption.endsWith(QStringLiteral("-设置"));
+    if (forSettings || (m_pendingPath.isEmpty() && caption.endsWith(QStringLiteral("-修改文书")))) {
         m_pageStack->setCurrentWidget(m_beforePasswordPanel ? m_beforePasswordPanel.data() : m_richEdit);
         if (m_document && typed == m_document->document().passwords.modify) {
             // Read-only mode ends (the page becomes editable and the commands
