@@ -93,15 +93,18 @@ int startupSkin(const Document& doc) {
 
 std::optional<QString> customCaption(const Document& doc) {
     if (!doc.header.hasCustomCaption() || !versionNewer(doc.version, "3.2")) return std::nullopt;
-    return fromGbk(doc.extension.captionTitle());
+    // Only a status line set: the window keeps its usual caption.
+    const QString title = fromGbk(doc.extension.captionTitle());
+    if (title.trimmed().isEmpty()) return std::nullopt;
+    return title;
 }
 
 void applyReaderOptions(TForm1& window, const Document& doc) {
     const ExtensionBlock& x = doc.extension;
     const std::string& v = doc.version;
 
-    if (const auto caption = customCaption(doc)) {
-        window.setWindowTitle(*caption);
+    if (const auto caption = customCaption(doc)) window.setWindowTitle(*caption);
+    if (doc.header.hasCustomCaption() && versionNewer(doc.version, "3.2")) {
         const QString status = fromGbk(x.captionStatusLine());
         if (!status.isEmpty()) window.statusBar()->showMessage(status);
     }

@@ -249,6 +249,22 @@ TEST_F(DocumentSettingsTest, ConfirmWritesEveryOptionAndTheReopenedDocumentShows
     EXPECT_TRUE(fs::exists(m_docPath));
 }
 
+TEST_F(DocumentSettingsTest, AStatusLineAloneKeepsTheUsualCaption) {
+    withShell();
+    open(m_docPath);
+    const QString usual = m_window->windowTitle();
+    QPointer<SettingsDialog> d = showDialog();
+    ASSERT_TRUE(d);
+    d->statusEdit()->setText(QStringLiteral("只有提示"));
+    ASSERT_TRUE(d->applySettings());
+    EXPECT_EQ(gbkToUtf8(m_window->document()->document().extension.customCaption()), "!end!只有提示");
+    EXPECT_EQ(m_window->windowTitle(), usual);
+    ASSERT_TRUE(m_window->save());
+    open(m_docPath);
+    EXPECT_EQ(m_window->windowTitle(), usual);
+    EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("只有提示"));
+}
+
 TEST_F(DocumentSettingsTest, ReadOnlyDocumentsShowWebFontSizesOnlyWhenAsked) {
     withShell();
     auto fontMenuVisible = [&] {
