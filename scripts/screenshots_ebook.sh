@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of the e-book commands: the packaging panel "生成可执行文件" over the
-# main window and the icon replacement dialog "更换图标" (with the shipped
-# program as the e-book and the program icon as the new icon), taken from the
-# real window under Xvfb.
+# main window, the icon replacement dialog "更换图标" (with the shipped
+# program as the e-book and the program icon as the new icon), every page of
+# the document settings "文书设置" and the start cover, taken from the real
+# window under Xvfb.
 #   scripts/screenshots_ebook.sh [OUTPUT_DIR]   (default docs/screenshots)
 # BUILD_DIR selects the build folder (default build).
 set -euo pipefail
@@ -31,4 +32,4 @@ if command -v xvfb-run >/dev/null; then
 else
   QT_QPA_PLATFORM=offscreen "${run[@]}" >"$work/screens.log" 2>&1 || { cat "$work/screens.log"; exit 1; }
 fi
-ls -1 "$out"/ebook-*.png
+ls -1 "$out"/ebook-*.png "$out"/document-options-*.png "$out"/cover.png

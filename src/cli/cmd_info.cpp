@@ -21,7 +21,9 @@ void printText(const nlohmann::json& info) {
               << "upgrade password: " << yesNo(info["upgradePassword"]) << '\n'
               << "identity: " << info["identity"].get<std::string>() << '\n'
               << "attachments: " << info["attachments"] << '\n'
-              << "sections:\n";
+              << "options:\n";
+    for (const auto& [name, value] : info["options"].items()) std::cout << "  " << name << ": " << value << '\n';
+    std::cout << "sections:\n";
     for (const auto& [name, size] : info["sections"].items()) std::cout << "  " << name << ": " << size << '\n';
 }
 

@@ -1,6 +1,7 @@
 #include "document_json.h"
 
 #include "common/gbk.h"
+#include "store/document_options.h"
 #include "store/item_reader.h"
 
 namespace tdk {
@@ -34,6 +35,9 @@ json documentInfoJson(const tavlo::Document& doc) {
     json hidden = json::array();
     for (int code = 1; code <= tavlo::kMenuCodeCount; ++code)
         if (doc.isMenuHidden(code)) hidden.push_back(code);
+    json options = json::object();
+    for (const tavlo::DocumentOption& o : tavlo::documentOptions())
+        options[std::string(o.name)] = tavlo::optionValue(doc, o);
     size_t attachments = 0;
     for (const auto& e : doc.entries) attachments += e.attachmentCount > 0 ? static_cast<size_t>(e.attachmentCount) : 0;
     return {
@@ -52,6 +56,9 @@ json documentInfoJson(const tavlo::Document& doc) {
         {"identity", doc.identity},
         {"identityRenewed", doc.identityRenewed},
         {"caption", tavlo::gbkToUtf8(x.customCaption())},
+        {"captionTitle", tavlo::gbkToUtf8(x.captionTitle())},
+        {"statusLine", tavlo::gbkToUtf8(x.captionStatusLine())},
+        {"options", options},
         {"attachments", attachments},
         {"sections",
          {{"description", h.descriptionSize()},

@@ -66,6 +66,56 @@ TEST(WriterCommands, SetChangesOptionsAndKeepsEveryItem) {
     EXPECT_EQ(readFile(doc), before);
 }
 
+TEST(WriterCommands, SetStoresReaderOptionsByNameAtTheirBytes) {
+    TempDir dir;
+    const std::string doc = writeDocument(dir, buildDocument(inspectorSpec()));
+    RunResult r = tdk({"set", doc, "--option", "music-on=on", "--option", "scroll-speed=120", "--option",
+                       "hide-settings=1", "--option", "startup-skin=3", "--option", "cover-width=640", "--option",
+                       "hide-previous=1", "--option", "double-click-scroll=off", "--option", "hide-merge=1",
+                       "--caption", "窗口标题", "--status-line", "欢迎阅读"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const json i = info(doc);
+    const json& o = i["options"];
+    EXPECT_EQ(o["music-on"], 1);
+    EXPECT_EQ(o["scroll-speed"], 120);
+    EXPECT_EQ(o["hide-settings"], 1);
+    EXPECT_EQ(o["startup-skin"], 3);
+    EXPECT_EQ(o["cover-width"], 640);
+    EXPECT_EQ(o["hide-previous"], 1);
+    EXPECT_EQ(o["double-click-scroll"], 0);
+    EXPECT_EQ(o["hide-merge"], 1);
+    EXPECT_EQ(o["hide-icon-bar"], 0);
+    EXPECT_EQ(i["hiddenMenus"], json::array({2, 13, 16}));  // 2 and 16 were hidden before
+    EXPECT_EQ(i["caption"], "窗口标题!end!欢迎阅读");
+    EXPECT_EQ(i["statusLine"], "欢迎阅读");
+    EXPECT_EQ(tdk({"check", doc}).out, "ok\n");
+
+    // The bytes themselves, read back by the core.
+    const Document d = loadDocument(doc);
+    EXPECT_EQ(d.extension.data()[304], 1);
+    EXPECT_EQ(d.extension.data()[358], 120);
+    EXPECT_EQ(d.extension.data()[372], 1);
+    EXPECT_EQ(d.extension.data()[355], 1);
+    EXPECT_EQ(d.extension.data()[357], 1);
+    EXPECT_EQ(readI32(d.extension.data() + 380), 640);
+    EXPECT_EQ(d.header.data()[219], 3);
+    EXPECT_TRUE(d.header.hasCustomCaption());
+
+    // An empty status line leaves the title alone in the caption.
+    ASSERT_EQ(tdk({"set", doc, "--status-line", ""}).exitCode, 0);
+    EXPECT_EQ(info(doc)["caption"], "窗口标题");
+
+    // Unknown names and values out of range change nothing.
+    const Bytes before = readFile(doc);
+    for (const char* bad : {"no-such=1", "startup-skin=6", "music-on=2", "scroll-speed=fast", "music-on"}) {
+        SCOPED_TRACE(bad);
+        r = tdk({"set", doc, "--option", bad});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(readFile(doc), before);
+    }
+}
+
 TEST(WriterCommands, PasswdRewritesTheHeaderOrSavesAs) {
     TempDir dir;
     const std::string doc = writeDocument(dir, buildDocument(inspectorSpec()));

@@ -11,6 +11,8 @@ Permissions Permissions::of(const Document& document, bool readOnly) {
                               MenuCode::MergeImport, MenuCode::ExportText})
             hide(code);
         p.m_editable = false;
+        p.m_optionsBehindPassword =
+            document.openingMode == OpeningMode::Normal && !document.passwords.modify.empty();
     }
     // A published e-book shows neither the file, the help nor the assistant menu.
     if (document.openingMode == OpeningMode::Browse)

@@ -24,7 +24,11 @@ public:
 
     // False when the document hides the command or its menu.
     bool visible(MenuCode code) const { return m_visible[static_cast<size_t>(code) - 1]; }
-    bool visible(WriteCommand) const { return m_editable; }
+    // "文书设置" stays offered in a document that is read-only only for want
+    // of its modify password: choosing it asks for the password first.
+    bool visible(WriteCommand command) const {
+        return m_editable || (command == WriteCommand::DocumentOptions && m_optionsBehindPassword);
+    }
     // The catalogue and the pages may change.
     bool editable() const { return m_editable; }
 
@@ -33,6 +37,7 @@ public:
 private:
     std::array<bool, kMenuCodeCount> m_visible{};
     bool m_editable = true;
+    bool m_optionsBehindPassword = false;
 };
 
 }  // namespace tavlo

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QToolBar>
 
+#include "document_settings_dialog.h"
 #include "icon_dialog.h"
 #include "package_panel.h"
 #include "window_parts.h"
@@ -68,9 +69,13 @@ EbookTools installEbookTools(WindowParts& window, UserPrompts& prompts) {
     if (QAction* a = wire(window, act::ToolsIcon))
         QObject::connect(a, &QAction::triggered, &window.mainWindow(),
                          [&window, &prompts] { showIconDialog(window, prompts); });
+    // A document read-only for want of its modify password asks for it first
+    // (the window's "-设置" prompt), then the command comes again.
     if (QAction* a = wire(window, act::SettingsDocument))
-        QObject::connect(a, &QAction::triggered, &window.mainWindow(),
-                         [&window, &prompts] { showSettingsDialog(window, prompts); });
+        QObject::connect(a, &QAction::triggered, &window.mainWindow(), [&window, &prompts] {
+            if (window.document() && !window.controller().canEdit()) return;
+            showSettingsDialog(window, prompts);
+        });
     return tools;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Puts the e-book commands into the main window: "生成可执行文件(&M)" with its
-// packaging panel, "更换文书图标(&G)" and the upgrade page of "文书设置(&L)".
+// packaging panel, "更换文书图标(&G)" and the document settings "文书设置(&L)".
 
 #include "platform_services.h"
 

@@ -2,11 +2,9 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "common/file_io.h"
@@ -18,7 +16,6 @@ namespace tavlo {
 
 namespace {
 
-const QString kNotice = QStringLiteral("提示");
 
 QString fromGbk(const std::string& s) {
     return QString::fromStdString(gbkToUtf8(s));
@@ -127,53 +124,6 @@ QString UpgradePage::mainFileText() const {
 }
 QString UpgradePage::resultText() const {
     return m_result->text();
-}
-
-SettingsDialog::SettingsDialog(WindowParts& window, UserPrompts& prompts)
-    : QDialog(&window.mainWindow()), m_window(window), m_prompts(prompts) {
-    setObjectName(QStringLiteral("TForm4"));
-    setWindowTitle(QStringLiteral("设置"));
-    auto* layout = new QVBoxLayout(this);
-    auto* tabs = new QTabWidget(this);
-    m_upgrade = new UpgradePage(window, prompts, tabs);
-    tabs->addTab(m_upgrade, QStringLiteral("升级设置"));
-    layout->addWidget(tabs);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("Button3"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("Button4"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &SettingsDialog::applySettings);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void SettingsDialog::applySettings() {
-    OpenDocument* doc = m_window.document();
-    const QString password = m_upgrade->documentPasswordEdit()->text();
-    // A password is kept in GBK: one with a character GBK cannot hold is
-    // refused (stored as "?" it would match other passwords).
-    std::string stored;
-    try {
-        stored = utf8ToGbkChecked(password.toStdString());
-    } catch (const GbkUnrepresentable& e) {
-        m_prompts.showNotice(kNotice, QString::fromStdString(e.messageFor("升级密码")));
-        return;
-    }
-    if (doc) {
-        // An empty field keeps the stored password.
-        try {
-            doc->controller().changeDocumentOptions([&](Document& d) {
-                if (!stored.empty()) d.passwords.upgrade = stored;
-            });
-        } catch (const EditRefused&) {
-        }
-    }
-    m_prompts.showNotice(kNotice, QStringLiteral("保存文件或生成可执行文件后，设置生效!"));
-    accept();
 }
 
 }  // namespace tavlo

@@ -3,7 +3,6 @@
 // published e-book, types its upgrade password and saves the open document
 // beside it as the next upgrade file "<base>-N.wsj".
 
-#include <QDialog>
 #include <QWidget>
 #include <optional>
 
@@ -43,22 +42,6 @@ private:
     QLabel* m_mainFile = nullptr;
     QLabel* m_result = nullptr;
     std::optional<UpgradeTarget> m_target;
-};
-
-// "设置" (TForm4), with the pages this part provides. "确定" writes the
-// document's own upgrade password when one was typed.
-class SettingsDialog : public QDialog {
-    Q_OBJECT
-public:
-    SettingsDialog(WindowParts& window, UserPrompts& prompts);
-    UpgradePage* upgradePage() const { return m_upgrade; }
-    // Button3Click.
-    void applySettings();
-
-private:
-    WindowParts& m_window;
-    UserPrompts& m_prompts;
-    UpgradePage* m_upgrade = nullptr;
 };
 
 }  // namespace tavlo

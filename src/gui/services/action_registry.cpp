@@ -188,7 +188,9 @@ QAction* ActionRegistry::addAction(ActionId actionId, const QString& caption, co
 
 void ActionRegistry::applyPermissions(const Permissions& permissions) {
     for (auto it = m_codes.begin(); it != m_codes.end(); ++it) it.key()->setVisible(permissions.visible(it.value()));
-    for (QAction* a : m_writeCommands) a->setVisible(permissions.editable());
+    for (QAction* a : m_writeCommands)
+        a->setVisible(permissions.visible(a == action(act::SettingsDocument) ? WriteCommand::DocumentOptions
+                                                                               : WriteCommand::BatchImport));
 }
 
 QList<QAction*> ActionRegistry::toolbarActions() const {

@@ -90,6 +90,8 @@ public:
     virtual BrowserPane* browser() const = 0;
     virtual QWidget* currentPageWidget() const = 0;
     virtual QLabel* locationLabel() const = 0;
+    // The document's own status line (it stays while menus are hovered).
+    virtual void setStatusLine(const QString& text) = 0;
     // Shows the entry's page anew (after its page was replaced).
     virtual void showEntryAgain(int index) = 0;
     virtual PageHistory& history() = 0;

@@ -240,7 +240,9 @@ void TForm1::buildWindow() {
             const QString run = qpath(m_document->run().dir);
             const QFileInfo prev(m_previousFile);
             const QString suffix = prev.suffix().toLower();
-            if (m_previousFile.startsWith(run) && suffix != QLatin1String("chm") &&
+            // The pages of one web site keep their files: they link to each other.
+            if (m_previousFile.startsWith(run) && !pagesFormOneSite(m_document->document()) &&
+                suffix != QLatin1String("chm") &&
                 suffix != QLatin1String("pdf") && prev.fileName() != QLatin1String("htmblank.htm")) {
                 QFile::remove(m_previousFile);
             }
@@ -275,6 +277,11 @@ void TForm1::wireActions() {
     on(act::EnterModifyPassword, [this] {
         if (!m_document || !m_controller.readOnly()) return;
         showPasswordPanel(m_document->title() + QStringLiteral("-修改文书"));
+    });
+    on(act::SettingsDocument, [this] {
+        // The settings of a document read-only for want of its modify password.
+        if (!m_document || !m_controller.readOnly() || m_document->document().passwords.modify.empty()) return;
+        showPasswordPanel(m_document->title() + QStringLiteral("-设置"));
     });
     on(act::PageUndo, [this] { m_richEdit->undo(); });
     on(act::PageCut, [this] { m_richEdit->cut(); });
@@ -444,7 +451,11 @@ void TForm1::closePasswordPanel() {
 
 void TForm1::onPasswordEntered() {
     const std::string typed = utf8ToGbk(m_passwordPanel->takeTyped().toStdString());
-    if (m_passwordPanel->caption().endsWith(QStringLiteral("-修改文书"))) {
+    // The modify password of the open document (no open waits for its
+    // password), asked for the settings or for editing.
+    const QString caption = m_passwordPanel->caption();
+    const bool forSettings = m_pendingPath.isEmpty() && caption.endsWith(QStringLiteral("-设置"));
+    if (forSettings || (m_pendingPath.isEmpty() && caption.endsWith(QStringLiteral("-修改文书")))) {
         if (!m_document) return closePasswordPanel();
         if (typed != m_document->document().passwords.modify) {
             // Another try; 取消 gives up.
@@ -457,10 +468,12 @@ void TForm1::onPasswordEntered() {
         // hidden for reading come back) unless the opening mode keeps it.
         m_controller.setModifyPasswordGiven();
         m_richEdit->setReadOnly(m_controller.readOnly());
-        if (!m_controller.readOnly())
-            m_messages->post(MessageCode::ModifyAllowed);
-        else
+        if (m_controller.readOnly())
             m_services.prompts->showNotice(kNotice, QStringLiteral("该文书只能阅读，不能修改!"));
+        else if (forSettings)
+            m_actions->action(act::SettingsDocument)->trigger();  // now the dialog opens
+        else
+            m_messages->post(MessageCode::ModifyAllowed);
         return;
     }
     if (m_pendingPath.isEmpty()) return closePasswordPanel();

@@ -70,7 +70,7 @@ public:
     bool openProgramDocument(const QString& programPath, bool help);
     // The document's own status line: it stays while menus are hovered,
     // which only pass their (temporary) tips.
-    void setStatusLine(const QString& text);
+    void setStatusLine(const QString& text) override;
     QString statusLine() const;
     // Selects the first entry with this caption (the instance hand-over).
     void selectEntryByName(const QString& title);

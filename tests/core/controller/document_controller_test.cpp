@@ -260,6 +260,30 @@ TEST(DocumentController, RefusesEditsItMayNotTakeAndBookmarksStayAReadersRight) 
     EXPECT_EQ(f.c.entryCount(), 7u);
 }
 
+TEST(DocumentController, DocumentOptionsStayOfferedBehindTheModifyPassword) {
+    // Read-only for want of the modify password: "文书设置" is offered (it asks
+    // for the password); read-only by the opening mode, or for another
+    // reason, it is not.
+    struct Case {
+        OpeningMode mode;
+        const char* modifyPassword;
+        bool offered;
+    } cases[] = {{OpeningMode::Normal, "pw", true},
+                 {OpeningMode::Normal, "", false},
+                 {OpeningMode::ReadOnly, "pw", false},
+                 {OpeningMode::Browse, "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << c.modifyPassword);
+        Document d;
+        d.openingMode = c.mode;
+        d.passwords.modify = c.modifyPassword;
+        const Permissions readOnly = Permissions::of(d, true);
+        EXPECT_EQ(readOnly.visible(WriteCommand::DocumentOptions), c.offered);
+        EXPECT_FALSE(readOnly.visible(WriteCommand::BatchImport));
+        EXPECT_TRUE(Permissions::of(d, false).visible(WriteCommand::DocumentOptions));
+    }
+}
+
 TEST(DocumentController, AChangeThatFailsHalfwayLeavesNothingBehind) {
     Fixture f;
     const auto before = f.state();

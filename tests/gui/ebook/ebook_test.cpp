@@ -14,6 +14,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "core/package/program_images.h"
+#include "document_settings_dialog.h"
 #include "ebook_setup.h"
 #include "gui_fakes.h"
 #include "icon_dialog.h"
