@@ -207,7 +207,7 @@ TEST_F(DocumentSettingsTest, ConfirmWritesEveryOptionAndTheReopenedDocumentShows
     EXPECT_EQ(m_window->controller().changeState(), ChangeState::NamedChanged);
     // The caption and the status line follow at once.
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("电子书标题"));
-    EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("欢迎阅读本书"));
+    EXPECT_EQ(m_window->statusLine(), QStringLiteral("欢迎阅读本书"));
 
     const Document& doc = m_window->document()->document();
     const ExtensionBlock& x = doc.extension;
@@ -236,7 +236,7 @@ TEST_F(DocumentSettingsTest, ConfirmWritesEveryOptionAndTheReopenedDocumentShows
         EXPECT_EQ(optionValue(saved, o), optionValue(doc, o)) << o.name;
     open(m_docPath);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("电子书标题"));
-    EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("欢迎阅读本书"));
+    EXPECT_EQ(m_window->statusLine(), QStringLiteral("欢迎阅读本书"));
     EXPECT_FALSE(m_window->actions().action(act::Back)->isVisible());
     EXPECT_FALSE(m_window->actions().action(act::Forward)->isVisible());
     EXPECT_FALSE(m_window->actions().action(act::SettingsDocument)->isVisible());
@@ -262,7 +262,7 @@ TEST_F(DocumentSettingsTest, AStatusLineAloneKeepsTheUsualCaption) {
     ASSERT_TRUE(m_window->save());
     open(m_docPath);
     EXPECT_EQ(m_window->windowTitle(), usual);
-    EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("只有提示"));
+    EXPECT_EQ(m_window->statusLine(), QStringLiteral("只有提示"));
 }
 
 TEST_F(DocumentSettingsTest, ReadOnlyDocumentsShowWebFontSizesOnlyWhenAsked) {
