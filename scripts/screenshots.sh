@@ -11,28 +11,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-out=${1:-docs/screenshots}
-build=${BUILD_DIR:-build}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-
-if [ ! -x "$build/bin/tavlo" ] || [ ! -x "$build/bin/tavlo_demo_document" ]; then
-  cmake -S . -B "$build" -G Ninja -DTAVLO_BUILD_GUI=ON >/dev/null
-  cmake --build "$build" --target tavlo tavlo_demo_document
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-doc="$work/示例文书.tdk"
-"$build/bin/tavlo_demo_document" "$doc"
+source scripts/screenshot_common.sh
+screens_folders "${1:-}"
+screens_build tavlo tavlo_demo_document
+screens_workspace
 decorated="$work/装饰文书.tdk"
 "$build/bin/tavlo_demo_document" "$decorated" --decorated
-
-# A home of its own, so the user's settings and recent files stay untouched.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-       XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export QTWEBENGINE_DISABLE_SANDBOX=1 LANG=C.UTF-8
 
 cat >"$work/session.sh" <<'SESSION'
 set -euo pipefail
