@@ -74,10 +74,11 @@ SkinFrameLayout layoutSkinFrame(int width, int height, const std::array<SkinSize
 
     const SkinPiece buttons[] = {MinimiseButton, MaximiseButton, CloseButton};
     for (int i = 0; i < 3; ++i)
-        p[buttons[i]] = rect(p[ButtonPanel].x + numbers.buttonLeft[i], numbers.buttonTop[i], size(buttons[i]).width,
-                             size(buttons[i]).height);
+        p[buttons[i]] = rect(p[ButtonPanel].x + numbers.buttonLeft[i], numbers.buttonTop[i],
+                             size(buttons[i]).width, size(buttons[i]).height);
 
-    out.page = rect(p[LeftEdge].width, cornerHeight, p[RightEdge].x - p[LeftEdge].width, bottomTop - cornerHeight);
+    out.page =
+        rect(p[LeftEdge].width, cornerHeight, p[RightEdge].x - p[LeftEdge].width, bottomTop - cornerHeight);
     out.caption = rect(kCaptionLeft, numbers.captionTop, p[ButtonPanel].x - kCaptionLeft,
                        cornerHeight - numbers.captionTop);
     return out;

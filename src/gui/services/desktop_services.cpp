@@ -1,3 +1,4 @@
+#include <QAudio>
 #include <QAudioOutput>
 #include <QDesktopServices>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -218,6 +220,22 @@ public:
     }
     void setFailureHandler(std::function<void()> handler) override { m_failed = std::move(handler); }
     void setVideoOutput(QObject* output) override { m_player->setVideoOutput(output); }
+    void pause() override { m_player->pause(); }
+    void resume() override {
+        if (!m_player->source().isEmpty()) m_player->play();
+    }
+    bool paused() const override { return m_player->playbackState() == QMediaPlayer::PausedState; }
+    void seek(qint64 ms) override { m_player->setPosition(ms); }
+    void setVolume(int volume) override {
+        // The slider is heard evenly; the output takes linear amplitude.
+        const float perceived = static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f;
+        m_audio->setVolume(QAudio::convertVolume(perceived, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale));
+    }
+    int volume() const override {
+        const float perceived =
+            QAudio::convertVolume(m_audio->volume(), QAudio::LinearVolumeScale, QAudio::LogarithmicVolumeScale);
+        return static_cast<int>(std::lround(perceived * 100.0f));
+    }
 
 private:
     void reportFailure() {
