@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -227,15 +226,12 @@ public:
     bool paused() const override { return m_player->playbackState() == QMediaPlayer::PausedState; }
     void seek(qint64 ms) override { m_player->setPosition(ms); }
     void setVolume(int volume) override {
+        m_volume = std::clamp(volume, 0, 100);
         // The slider is heard evenly; the output takes linear amplitude.
-        const float perceived = static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f;
+        const float perceived = static_cast<float>(m_volume) / 100.0f;
         m_audio->setVolume(QAudio::convertVolume(perceived, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale));
     }
-    int volume() const override {
-        const float perceived =
-            QAudio::convertVolume(m_audio->volume(), QAudio::LinearVolumeScale, QAudio::LogarithmicVolumeScale);
-        return static_cast<int>(std::lround(perceived * 100.0f));
-    }
+    int volume() const override { return m_volume; }
 
 private:
     void reportFailure() {
@@ -249,6 +245,7 @@ private:
     QAudioOutput* m_audio;
     std::function<void()> m_failed;
     bool m_reported = false;
+    int m_volume = 100;
 };
 
 }  // namespace

@@ -27,7 +27,8 @@ public:
     std::deque<QString> fileNames;
 
     void showNotice(const QString&, const QString& text) override { notices << text; }
-    QMessageBox::StandardButton ask(const QString&, const QString& text, QMessageBox::StandardButtons) override {
+    QMessageBox::StandardButton ask(const QString&, const QString& text,
+                                    QMessageBox::StandardButtons) override {
         questions << text;
         if (answers.empty()) return QMessageBox::No;
         const auto a = answers.front();

@@ -168,7 +168,8 @@ TEST_F(MusicTest, ChangingEntriesWhileOnPlaysTheNextEntrysMusic) {
     wave.musicKind = video.musicKind;
     wave.displayFlags = video.displayFlags;
     wave.source = video.source;
-    m_window->controller().editEntry("音乐", Wave, [&](DocumentSession& s) { s.catalogue().setRecord(Wave, wave); });
+    m_window->controller().editEntry("音乐", Wave,
+                                     [&](DocumentSession& s) { s.catalogue().setRecord(Wave, wave); });
     m_window->selectEntry(Wave);
     EXPECT_EQ(m_media.played.size(), 2);
 }
@@ -242,7 +243,8 @@ TEST_F(MusicTest, AFileThePlayerRefusesIsNotShownAsPlaying) {
     // The strip comes out to say so, with nothing to pause or move.
     EXPECT_GT(music().stripHeight(), 0);
     EXPECT_FALSE(music().strip()->isHidden());
-    EXPECT_EQ(music().captionText(), QStringLiteral("该视频或音乐文件不能播放: ") + QFileInfo(m_media.played.last()).fileName());
+    EXPECT_EQ(music().captionText(),
+              QStringLiteral("该视频或音乐文件不能播放: ") + QFileInfo(m_media.played.last()).fileName());
     EXPECT_FALSE(music().playPauseButton()->isEnabled());
     EXPECT_FALSE(music().positionSlider()->isEnabled());
     EXPECT_TRUE(music().timeLabel()->text().isEmpty());
