@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QTime>
@@ -242,8 +243,30 @@ void MusicPlayer::pageShown(int index) {
     if (!isPlayableKind(e.musicKind) || e.musicLength <= 0) return;
     // The same music goes on without a restart.
     if (m_currentPlace && placeOf(index) == m_currentPlace) return;
+    if (sameMusicAsPlaying(index)) {
+        m_currentPlace = placeOf(index);
+        return;
+    }
     toggle();
     toggle();
+}
+
+bool MusicPlayer::sameMusicAsPlaying(int index) const {
+    // An author who gave two entries the same file stored it twice.
+    OpenDocument* doc = m_window.document();
+    if (!m_currentPlace || m_playbackFailed || m_currentFile.isEmpty()) return false;
+    const CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
+    if (e.musicKind != std::get<4>(*m_currentPlace)) return false;
+    QFile current(m_currentFile);
+    if (!current.open(QIODevice::ReadOnly)) return false;
+    try {
+        const Bytes next = doc->session().readMusic(static_cast<size_t>(index));
+        if (static_cast<qint64>(next.size()) != current.size()) return false;
+        const QByteArray playing = current.readAll();
+        return std::equal(next.begin(), next.end(), reinterpret_cast<const uint8_t*>(playing.constData()));
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool MusicPlayer::startBackgroundMusic(const QString& file) {

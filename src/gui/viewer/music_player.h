@@ -85,6 +85,8 @@ private:
     using MusicPlace = std::tuple<int, bool, int32_t, int32_t, uint8_t>;
     std::optional<MusicPlace> placeOf(int index) const;
     void pageShown(int index);
+    // Entry index's music has the very bytes of the file playing.
+    bool sameMusicAsPlaying(int index) const;
     // musicopen: plays the current file with the strip sized for kind.
     void open(int kind);
     void setChecked(bool on, bool caption);

@@ -174,6 +174,35 @@ TEST_F(MusicTest, ChangingEntriesWhileOnPlaysTheNextEntrysMusic) {
     EXPECT_EQ(m_media.played.size(), 2);
 }
 
+// The author gave two entries the same file: it was stored twice, and going
+// from one to the other keeps it playing.
+TEST_F(MusicTest, TheSameMusicStoredTwiceIsNotRestarted) {
+    test::DocumentSpec spec;
+    const Bytes tune = bytesOf("MThd" + std::string(500, 't'));
+    for (const auto& [name, music] : {std::pair{"甲", tune}, std::pair{"乙", tune},
+                                      std::pair{"丙", bytesOf("MThd other")}}) {
+        test::EntrySpec e;
+        e.name = name;
+        e.page = bytesOf(test::richEditRtf(utf8ToGbk(name)));
+        e.music = music;
+        e.musicKind = 1;
+        e.storage = 4;
+        spec.entries.push_back(e);
+    }
+    writeFile(fspath(m_docPath), test::buildDocument(spec));
+    open();
+    const Catalogue& cat = m_window->document()->session().catalogue();
+    ASSERT_NE(cat.entry(0).musicOffset, cat.entry(1).musicOffset);
+    musicAction()->trigger();
+    ASSERT_EQ(m_media.played.size(), 1);
+    m_window->selectEntry(1);
+    EXPECT_EQ(m_media.played.size(), 1);
+    m_window->selectEntry(0);
+    EXPECT_EQ(m_media.played.size(), 1);
+    m_window->selectEntry(2);
+    EXPECT_EQ(m_media.played.size(), 2);
+}
+
 TEST_F(MusicTest, TheDocumentsVisiblePlayerShowsTheStripForMusic) {
     m_window->resize(1000, 700);
     m_window->show();
