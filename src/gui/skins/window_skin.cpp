@@ -132,27 +132,26 @@ void WindowSkin::restoreUserSkin() {
 
 bool WindowSkin::apply(int number, bool remember) {
     if (number < 0 || number > kSkinCount) number = 0;
+    if (remember) m_documentSkin = false;
+    const std::optional<Pictures> pictures = number > 0 ? load(number) : std::nullopt;
+    if (pictures) {
+        install(*pictures);
+        m_current = number;
+    } else {
+        uninstall();
+    }
+    checkMenuItem(m_current);
+    // What the window wears is kept: a skin that cannot be read is not
+    // tried again at every start.
     if (remember) {
-        m_documentSkin = false;
-        const LineFileResult written = replaceLine(m_choiceList, kChoiceLine, std::to_string(number));
+        const LineFileResult written = replaceLine(m_choiceList, kChoiceLine, std::to_string(m_current));
         if (!written.ok()) m_window.messages().post(written.code);
     }
-    if (number == 0) {
-        uninstall();
-        checkMenuItem(0);
-        return true;
-    }
-    const std::optional<Pictures> pictures = load(number);
-    if (!pictures) {
-        uninstall();
-        checkMenuItem(0);
+    if (number > 0 && !pictures) {
         m_notices.showNotice(QStringLiteral("提示"), QStringLiteral("无法读取“") + skinName(number) +
                                                          QStringLiteral("”，窗口恢复为无皮肤。"));
         return false;
     }
-    install(*pictures);
-    m_current = number;
-    checkMenuItem(number);
     return true;
 }
 

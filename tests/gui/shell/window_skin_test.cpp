@@ -218,6 +218,8 @@ TEST_F(WindowSkinTest, ADamagedSkinFallsBackToNoSkinWithANotice) {
         ASSERT_EQ(m_prompts.notices.size(), 1);
         EXPECT_TRUE(m_prompts.notices[0].contains(WindowSkin::skinName(c.number)));
         EXPECT_TRUE(leftovers().isEmpty());
+        // Not tried again at the next start.
+        EXPECT_EQ(skin().storedChoice(), 0);
     }
     // A program without a skin pack.
     writeFile(fspath(m_program), test::fakeElfProgram(5000));
