@@ -56,6 +56,7 @@ MusicPlayer::MusicPlayer(WindowParts& window, MediaService& media, UserPrompts& 
     m_media.setFailureHandler([this] { onPlaybackFailed(); });
     auto* row = new QHBoxLayout;
     row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(6);
     m_playPause = new QToolButton(m_strip);
     m_playPause->setObjectName(QStringLiteral("musicPlayPause"));
     connect(m_playPause, &QToolButton::clicked, this, &MusicPlayer::playOrPause);
@@ -84,6 +85,7 @@ MusicPlayer::MusicPlayer(WindowParts& window, MediaService& media, UserPrompts& 
     row->addWidget(m_caption);
     row->addWidget(m_position, 1);
     row->addWidget(m_time);
+    row->addSpacing(8);
     row->addWidget(volumeCaption);
     row->addWidget(m_volume);
     layout->addLayout(row);
