@@ -179,8 +179,8 @@ TEST_F(MusicTest, ChangingEntriesWhileOnPlaysTheNextEntrysMusic) {
 TEST_F(MusicTest, TheSameMusicStoredTwiceIsNotRestarted) {
     test::DocumentSpec spec;
     const Bytes tune = bytesOf("MThd" + std::string(500, 't'));
-    for (const auto& [name, music] : {std::pair{"甲", tune}, std::pair{"乙", tune},
-                                      std::pair{"丙", bytesOf("MThd other")}}) {
+    for (const auto& [name, music] :
+         {std::pair{"甲", tune}, std::pair{"乙", tune}, std::pair{"丙", bytesOf("MThd other")}}) {
         test::EntrySpec e;
         e.name = name;
         e.page = bytesOf(test::richEditRtf(utf8ToGbk(name)));
