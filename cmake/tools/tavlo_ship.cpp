@@ -120,11 +120,13 @@ void drawSkin(int number, const SkinDesign& d, const fs::path& folder) {
     write("a.bmp", bitmap(kBorder, kBorder, edge));  // bottom-left corner
     write("b.bmp", bitmap(kBorder, kBorder, edge));  // bottom-right corner
 
-    // Button tops, button lefts, caption text top, caption text colour.
+    // Button tops, button lefts, caption text top, caption text colour, on
+    // one line with a separator after every number: the skin preview of the
+    // document settings reads the first line only and drops a number that
+    // ends the line.
     std::ostringstream layout;
-    layout << "6 6 6\r\n"
-           << 4 << ' ' << 4 + kButton + 4 << ' ' << 4 + 2 * (kButton + 4) << "\r\n8\r\n"
-           << d.text.r << ' ' << d.text.g << ' ' << d.text.b << "\r\n";
+    layout << "6 6 6 " << 4 << ' ' << 4 + kButton + 4 << ' ' << 4 + 2 * (kButton + 4) << " 8 " << d.text.r << ' '
+           << d.text.g << ' ' << d.text.b << " \r\n";
     const std::string s = layout.str();
     tavlo::writeFile(folder / (n + ".txt"),
                      tavlo::ByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size()));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/file_io.h"
 #include "common/gbk.h"
 #include "fuzz_support.h"
 #include "settings/line_file.h"
@@ -183,12 +184,15 @@ void recentFiles(Input& in, const Scratch& scratch) {
     for (const auto& slot : recent.slots()) FUZZ_CHECK(slot == trimText(slot));
     for (const auto& [path, add] : puts) {
         recent.put(path, add);
-        const std::string key = asciiLower(trimText(path));
+        const std::string key = trimText(path);
         size_t same = 0;
-        for (const auto& slot : recent.slots()) same += !slot.empty() && asciiLower(slot) == key;
+        for (const auto& slot : recent.slots()) same += !slot.empty() && slot == key;
         FUZZ_CHECK(same <= 1);
-        if (add && !key.empty() && key.find(".exe") == std::string::npos && key.find_first_of("\r\n") == std::string::npos)
-            FUZZ_CHECK(recent.slots().front() == trimText(path));
+        std::error_code ec;
+        const bool folder = fs::is_directory(pathFromUtf8(key), ec);
+        if (add && !key.empty() && !folder && asciiLower(key).find(".exe") == std::string::npos &&
+            key.find_first_of("\r\n") == std::string::npos)
+            FUZZ_CHECK(recent.slots().front() == key);
         if (!add) FUZZ_CHECK(same == 0);
     }
     const auto items = recent.menuItems([](const std::string&) { return true; });

@@ -291,6 +291,7 @@ Bytes buildDocument(const DocumentSpec& spec) {
     ext[306] = static_cast<uint8_t>(spec.upgradePassword.size());
     for (size_t i = 0; i < spec.upgradePassword.size() && i < 15; ++i)
         ext[307 + i] = static_cast<uint8_t>(spec.upgradePassword[i] + ext[305]);
+    ext[304] = spec.musicOnByDefault ? 1 : 0;
     ext[324] = static_cast<uint8_t>(spec.openingMode);
     writeI32(&ext[328], static_cast<int32_t>(background.size()));
     ext[332] = spec.backgroundFormat;

@@ -58,6 +58,7 @@ struct DocumentSpec {
     std::string modifyPassword;
     std::string upgradePassword;
     int openingMode = 1;  // 1 normal, 2 read-only, 3 browse
+    bool musicOnByDefault = false;  // X+304
     bool copyForbidden = false;
     std::vector<int> hiddenMenuCodes;  // 1 to 17
     uint8_t descriptionKey = 50;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/file_io.h"
 #include "settings/line_file.h"
 
 namespace tavlo {
@@ -20,17 +21,44 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool isFolder(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(pathFromUtf8(path), ec);
+}
+
+std::string doubledAmpersands(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&') out += '&';
+    }
+    return out;
+}
+
+std::string singleAmpersands(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
 void RecentFiles::put(std::string_view path, bool add) {
     const std::string clean = trimText(path);
-    const std::string key = asciiLower(clean);
-    if (add && key.find(".exe") != std::string::npos) return;
+    if (clean.empty()) return;
+    if (add && asciiLower(clean).find(".exe") != std::string::npos) return;
     // The list is kept one path per line: a path with a line break cannot be kept.
     if (add && clean.find_first_of("\r\n") != std::string::npos) return;
-    if (key.empty()) return;
+    if (add && isFolder(clean)) return;
 
     // Every slot of the path goes (a damaged file may list it twice); the rest move up.
     const auto kept = std::remove_if(m_slots.begin(), m_slots.end(),
-                                     [&](const std::string& s) { return !s.empty() && asciiLower(s) == key; });
+                                     [&](const std::string& s) { return !s.empty() && s == clean; });
     std::fill(kept, m_slots.end(), std::string());
     if (add) {
         std::move_backward(m_slots.begin(), m_slots.end() - 1, m_slots.end());
@@ -43,13 +71,13 @@ std::vector<RecentFiles::MenuItem> RecentFiles::menuItems(
     std::vector<MenuItem> items;
     for (const auto& path : m_slots) {
         if (path.empty() || !exists(path)) continue;
-        items.push_back({"&" + std::to_string(items.size() + 1) + " " + path, path});
+        items.push_back({"&" + std::to_string(items.size() + 1) + " " + doubledAmpersands(path), path});
     }
     return items;
 }
 
 std::string RecentFiles::pathOfCaption(std::string_view caption) {
-    return caption.size() > 3 ? std::string(caption.substr(3)) : std::string();
+    return caption.size() > 3 ? singleAmpersands(caption.substr(3)) : std::string();
 }
 
 RecentFiles RecentFiles::load(const fs::path& file) {

@@ -2,9 +2,9 @@
 // The nine most recently opened documents, newest first, kept one per line in
 // the recent-files file.
 //
-// Paths keep their letter case: this file system tells case apart, so a
-// lower-cased path would no longer open. Paths that differ only in ASCII
-// letter case still count as one entry, and the newest spelling wins.
+// Paths keep their letter case and are compared byte for byte: this file
+// system tells "DocA.tdk" from "docA.tdk", so they are two documents, and a
+// lower-cased path would no longer open. A folder is never listed.
 
 #include <array>
 #include <filesystem>
@@ -22,14 +22,15 @@ public:
     static constexpr size_t kSlots = 9;
 
     struct MenuItem {
-        std::string caption;  // "&" + ordinal + " " + path
+        std::string caption;  // "&" + ordinal + " " + path, its "&" doubled
         std::string path;
     };
 
     // putreopenf: drops path from the list and, when add is set, puts it in
     // front (the oldest falls off). Adding a program file (".exe" anywhere in
-    // the path) changes nothing; so does adding a path with a line break,
-    // which the one-path-per-line file cannot keep.
+    // the path, any case) changes nothing; so does adding an existing folder
+    // or a path with a line break, which the one-path-per-line file cannot
+    // keep.
     void put(std::string_view path, bool add);
     void remove(std::string_view path) { put(path, false); }
     void clear() { m_slots = {}; }
@@ -37,9 +38,11 @@ public:
     const std::array<std::string, kSlots>& slots() const { return m_slots; }
 
     // The menu: one item per non-empty slot whose file exists, numbered 1..
-    // in slot order.
+    // in slot order. The menu would take a lone "&" in a path for a mnemonic
+    // mark, so the caption doubles it.
     std::vector<MenuItem> menuItems(const std::function<bool(const std::string&)>& exists) const;
-    // The path a menu caption stands for (the caption from its fourth character).
+    // The path a menu caption stands for: the caption from its fourth
+    // character, "&&" read back as "&".
     static std::string pathOfCaption(std::string_view caption);
 
     // Readref: the first nine lines of the file; missing or unreadable files

@@ -1,3 +1,4 @@
+#include <QAudio>
 #include <QAudioOutput>
 #include <QDesktopServices>
 #include <QDir>
@@ -218,6 +219,19 @@ public:
     }
     void setFailureHandler(std::function<void()> handler) override { m_failed = std::move(handler); }
     void setVideoOutput(QObject* output) override { m_player->setVideoOutput(output); }
+    void pause() override { m_player->pause(); }
+    void resume() override {
+        if (!m_player->source().isEmpty()) m_player->play();
+    }
+    bool paused() const override { return m_player->playbackState() == QMediaPlayer::PausedState; }
+    void seek(qint64 ms) override { m_player->setPosition(ms); }
+    void setVolume(int volume) override {
+        m_volume = std::clamp(volume, 0, 100);
+        // The slider is heard evenly; the output takes linear amplitude.
+        const float perceived = static_cast<float>(m_volume) / 100.0f;
+        m_audio->setVolume(QAudio::convertVolume(perceived, QAudio::LogarithmicVolumeScale, QAudio::LinearVolumeScale));
+    }
+    int volume() const override { return m_volume; }
 
 private:
     void reportFailure() {
@@ -231,6 +245,7 @@ private:
     QAudioOutput* m_audio;
     std::function<void()> m_failed;
     bool m_reported = false;
+    int m_volume = 100;
 };
 
 }  // namespace

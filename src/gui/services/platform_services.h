@@ -76,6 +76,15 @@ public:
     virtual void setFailureHandler(std::function<void()>) {}
     // Where video frames go (a QVideoSink); nullptr plays sound only.
     virtual void setVideoOutput(QObject*) {}
+    // Holds the open file where it is, and goes on from there.
+    virtual void pause() {}
+    virtual void resume() {}
+    virtual bool paused() const { return false; }
+    // Moves the open file to ms.
+    virtual void seek(qint64) {}
+    // Loudness from 0 (silent) to 100 (full).
+    virtual void setVolume(int) {}
+    virtual int volume() const { return 100; }
 };
 
 // The real services: message boxes, QDesktopServices, LibreOffice, QtMultimedia.

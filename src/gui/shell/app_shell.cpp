@@ -18,6 +18,7 @@
 #include "reader_options.h"
 #include "tform1.h"
 #include "upgrade/upgrade_session.h"
+#include "window_skin.h"
 
 namespace tavlo {
 
@@ -25,6 +26,8 @@ AppShell::AppShell(TForm1& window, FloatingWindow& floating, const QString& prog
     : QObject(&window), m_window(window), m_floating(floating), m_programPath(programPath) {
     m_decor = new WindowDecor(window);
     m_bookmarks = new BookmarkKeeper(window, programPath);
+    // Skins come from the running program's own skin pack.
+    window.skin()->setProgramFile(programPath);
     m_floating.setMainWindow(&window);
     // The tile never keeps the program running: closing the main window ends it.
     m_floating.setAttribute(Qt::WA_QuitOnClose, false);
@@ -60,6 +63,7 @@ void AppShell::start(ShellStart kind) {
     m_kind = kind;
     const SettingsRecord& settings = m_window.settings();
     m_decor->applySettings(settings);
+    m_window.skin()->applyStored();
     m_floating.setTile(QString::fromStdString(gbkToUtf8(settings.floatingWindowText())),
                        QString::fromStdString(gbkToUtf8(settings.floatingWindowPicture())));
     // A help-slot name in the workspace is never a document of its own.
@@ -106,6 +110,11 @@ void AppShell::documentOpened() {
         m_decor->applyProgramPictures(m_window.workspace());
     m_decor->applyDocument(*open);
     applyReaderOptions(m_window, doc);
+    // A document published in browse mode brings its start-up skin.
+    if (doc.openingMode == OpeningMode::Browse && doc.header.startupSkin() > 0)
+        m_window.skin()->applyDocumentSkin(doc.header.startupSkin());
+    else
+        m_window.skin()->restoreUserSkin();
     if (m_upgradeCaption) {
         m_window.setWindowTitle(QString::fromStdString(gbkToUtf8(m_upgradeCaption->first)));
         m_window.setStatusLine(QString::fromStdString(gbkToUtf8(m_upgradeCaption->second)));

@@ -38,6 +38,7 @@
 #include "tools_commands.h"
 #include "webfolder/packed_folder.h"
 #include "window_save_context.h"
+#include "window_skin.h"
 #include "workspace/journal.h"
 
 namespace tavlo {
@@ -99,6 +100,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     connect(m_signals, &DocumentSignals::currentChanged, this, &TForm1::currentEntryChanged);
     connect(m_signals, &DocumentSignals::documentStateChanged, this, &TForm1::documentStateChanged);
     m_music = new MusicPlayer(*this, *m_services.media, *m_services.prompts);
+    m_skin = new WindowSkin(*this, *m_services.prompts);
     buildWindow();
     wireActions();
     new PageFinder(*this, *m_services.prompts, this);
@@ -547,6 +549,7 @@ void TForm1::installDocument(DocumentSession session) {
     m_richEdit->setReadOnly(m_controller.readOnly());
     applyMenuPermissions();
     updateCaption();
+    m_music->followDocumentDefault();
     if (m_controller.entryCount() > 0) {
         m_history.reset(0);
         showEntry(0);

@@ -47,6 +47,7 @@ class MusicPlayer;
 class PageLinks;
 class SearchPanel;
 class SeparatePictures;
+class WindowSkin;
 
 class TForm1 : public QMainWindow, public WindowParts {
     Q_OBJECT
@@ -127,6 +128,8 @@ public:
     QLabel* locationLabel() const override { return m_location; }
     // The entry's music and the start-up music.
     MusicPlayer* music() const { return m_music; }
+    // The window skins ("皮肤设置(&P)").
+    WindowSkin* skin() const { return m_skin; }
 
 Q_SIGNALS:
     void documentOpened();
@@ -223,6 +226,7 @@ private:
     SearchPanel* m_searchPanel = nullptr;
     SeparatePictures* m_separatePictures = nullptr;
     MusicPlayer* m_music = nullptr;
+    WindowSkin* m_skin = nullptr;
     EditingHooks m_editingHooks;
     Permissions m_appliedPermissions;
     std::function<void(DocumentSession&)> m_openingSteps;

@@ -15,17 +15,23 @@ void TForm1::rebuildRecentMenu() {
     QMenu* menu = m_actions->submenu(QString::fromLatin1(menu::Recent));
     if (!menu) return;
     menu->clear();
-    const auto items = m_recent.menuItems([](const std::string& p) { return fs::exists(pathFromUtf8(p)); });
+    const auto items = m_recent.menuItems([](const std::string& p) {
+        std::error_code ec;
+        return fs::is_regular_file(pathFromUtf8(p), ec);
+    });
     for (const auto& item : items) {
-        const QString path = QString::fromStdString(item.path);
         QAction* a = menu->addAction(QString::fromStdString(item.caption));
-        connect(a, &QAction::triggered, this, [this, path] { openRecent(path); });
+        // The path comes back from the caption, as the menu shows it.
+        connect(a, &QAction::triggered, this, [this, a] {
+            openRecent(QString::fromStdString(RecentFiles::pathOfCaption(a->text().toStdString())));
+        });
     }
     menu->menuAction()->setVisible(!items.empty());
 }
 
 void TForm1::openRecent(const QString& path) {
-    if (!QFileInfo::exists(path)) {
+    // A folder of that name is no document either.
+    if (!QFileInfo(path).isFile()) {
         m_services.prompts->showNotice(kNotice, QStringLiteral("不存在文件 ") + path);
         m_recent.remove(path.toStdString());
         rebuildRecentMenu();

@@ -2,19 +2,21 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QTime>
 #include <QVBoxLayout>
 #include <QVideoSink>
 #include <algorithm>
+#include <climits>
 
-#include "common/file_io.h"
-#include "document/catalogue_entry.h"
-#include "window_parts.h"
-#include "open_document.h"
 #include "action_registry.h"
 #include "catalogue_model.h"
+#include "common/file_io.h"
+#include "document/catalogue_entry.h"
+#include "open_document.h"
+#include "window_parts.h"
 
 namespace tavlo {
 
@@ -53,14 +55,41 @@ MusicPlayer::MusicPlayer(WindowParts& window, MediaService& media, UserPrompts& 
     m_media.setVideoOutput(m_video->sink());
     m_media.setFailureHandler([this] { onPlaybackFailed(); });
     auto* row = new QHBoxLayout;
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(6);
+    m_playPause = new QToolButton(m_strip);
+    m_playPause->setObjectName(QStringLiteral("musicPlayPause"));
+    connect(m_playPause, &QToolButton::clicked, this, &MusicPlayer::playOrPause);
     m_caption = new QLabel(m_strip);
     m_caption->setObjectName(QStringLiteral("musicCaption"));
-    m_progress = new QProgressBar(m_strip);
-    m_progress->setTextVisible(false);
-    m_progress->setMaximumHeight(12);
+    m_caption->setMinimumWidth(60);
+    m_position = new QSlider(Qt::Horizontal, m_strip);
+    m_position->setObjectName(QStringLiteral("musicPosition"));
+    m_position->setToolTip(QStringLiteral("播放位置"));
+    // Dropping the handle or clicking into the groove moves the music.
+    connect(m_position, &QSlider::sliderReleased, this, [this] { m_media.seek(m_position->value()); });
+    connect(m_position, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove)
+            QTimer::singleShot(0, this, [this] { m_media.seek(m_position->value()); });
+    });
+    m_time = new QLabel(m_strip);
+    m_time->setObjectName(QStringLiteral("musicTime"));
+    auto* volumeCaption = new QLabel(QStringLiteral("音量"), m_strip);
+    m_volume = new QSlider(Qt::Horizontal, m_strip);
+    m_volume->setObjectName(QStringLiteral("musicVolume"));
+    m_volume->setRange(0, 100);
+    m_volume->setFixedWidth(80);
+    m_volume->setValue(m_media.volume());
+    connect(m_volume, &QSlider::valueChanged, this, [this](int v) { m_media.setVolume(v); });
+    row->addWidget(m_playPause);
     row->addWidget(m_caption);
-    row->addWidget(m_progress, 1);
+    row->addWidget(m_position, 1);
+    row->addWidget(m_time);
+    row->addSpacing(8);
+    row->addWidget(volumeCaption);
+    row->addWidget(m_volume);
     layout->addLayout(row);
+    enableControls(false);
     m_strip->hide();
 
     m_progressTimer.setInterval(500);
@@ -69,8 +98,7 @@ MusicPlayer::MusicPlayer(WindowParts& window, MediaService& media, UserPrompts& 
     connect(&m_loop, &QTimer::timeout, this, &MusicPlayer::onLoopTick);
 
     ActionRegistry& actions = window.actions();
-    actions.addAction(kMusicCopyAction, QStringLiteral("视频、音乐开(&Y)"))
-        ->setCheckable(true);
+    actions.addAction(kMusicCopyAction, QStringLiteral("视频、音乐开(&Y)"))->setCheckable(true);
     for (ActionId id : {kMusicAction, kMusicCopyAction}) {
         QAction* a = actions.action(id);
         a->setCheckable(true);
@@ -171,7 +199,7 @@ void MusicPlayer::toggle() {
 void MusicPlayer::open(int kind) {
     m_on = true;
     m_playbackFailed = false;
-    m_progress->show();
+    enableControls(true);
     m_video->clear();
     OpenDocument* doc = m_window.document();
     const bool visiblePlayer = doc && doc->document().extension.musicProgressBar();
@@ -198,6 +226,7 @@ void MusicPlayer::open(int kind) {
 void MusicPlayer::turnOff() {
     m_media.stop();
     m_playbackFailed = false;
+    enableControls(false);
     m_video->clear();
     m_loop.stop();
     m_progressTimer.stop();
@@ -216,8 +245,30 @@ void MusicPlayer::pageShown(int index) {
     if (!isPlayableKind(e.musicKind) || e.musicLength <= 0) return;
     // The same music goes on without a restart.
     if (m_currentPlace && placeOf(index) == m_currentPlace) return;
+    if (sameMusicAsPlaying(index)) {
+        m_currentPlace = placeOf(index);
+        return;
+    }
     toggle();
     toggle();
+}
+
+bool MusicPlayer::sameMusicAsPlaying(int index) const {
+    // An author who gave two entries the same file stored it twice.
+    OpenDocument* doc = m_window.document();
+    if (!m_currentPlace || m_playbackFailed || m_currentFile.isEmpty()) return false;
+    const CatalogueEntry& e = doc->session().catalogue().entry(static_cast<size_t>(index));
+    if (e.musicKind != std::get<4>(*m_currentPlace)) return false;
+    QFile current(m_currentFile);
+    if (!current.open(QIODevice::ReadOnly)) return false;
+    try {
+        const Bytes next = doc->session().readMusic(static_cast<size_t>(index));
+        if (static_cast<qint64>(next.size()) != current.size()) return false;
+        const QByteArray playing = current.readAll();
+        return std::equal(next.begin(), next.end(), reinterpret_cast<const uint8_t*>(playing.constData()));
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool MusicPlayer::startBackgroundMusic(const QString& file) {
@@ -252,7 +303,7 @@ void MusicPlayer::onPlaybackFailed() {
     m_progressTimer.stop();
     // Music that plays unseen shows the strip too, so the failure is seen.
     m_video->hide();
-    m_progress->hide();
+    enableControls(false);
     m_caption->setText(QStringLiteral("该视频或音乐文件不能播放: ") + QFileInfo(m_currentFile).fileName());
     if (m_strip->isHidden()) {
         m_stripHeight = kPlayerHeight;
@@ -270,10 +321,53 @@ void MusicPlayer::showStrip() {
     }
 }
 
+void MusicPlayer::followDocumentDefault() {
+    OpenDocument* doc = m_window.document();
+    if (!doc || !doc->document().extension.musicOnByDefault()) return;
+    // Checked without a file: the first page with music starts it.
+    m_on = true;
+    m_currentPlace.reset();
+    setChecked(true, true);
+}
+
+void MusicPlayer::enableControls(bool on) {
+    m_playPause->setEnabled(on);
+    m_playPause->setText(QStringLiteral("暂停"));
+    m_position->setEnabled(on);
+    if (!on) {
+        m_position->setRange(0, 0);
+        m_time->clear();
+    }
+}
+
+void MusicPlayer::playOrPause() {
+    if (!m_on || m_playbackFailed || m_currentFile.isEmpty()) return;
+    if (m_media.paused()) {
+        m_media.resume();
+        m_playPause->setText(QStringLiteral("暂停"));
+    } else {
+        m_media.pause();
+        m_playPause->setText(QStringLiteral("播放"));
+    }
+}
+
+namespace {
+QString clockText(qint64 ms) {
+    const qint64 s = std::max<qint64>(ms, 0) / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+}  // namespace
+
 void MusicPlayer::updateProgress() {
+    if (m_playbackFailed) return;
     const qint64 length = m_media.length();
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(length > 0 ? static_cast<int>(m_media.position() * 1000 / length) : 0);
+    const qint64 position = std::clamp<qint64>(m_media.position(), 0, std::max<qint64>(length, 0));
+    // The slider counts milliseconds; a dragged handle is left alone.
+    if (!m_position->isSliderDown()) {
+        m_position->setRange(0, static_cast<int>(std::min<qint64>(length, INT_MAX)));
+        m_position->setValue(static_cast<int>(std::min<qint64>(position, INT_MAX)));
+    }
+    m_time->setText(length > 0 ? clockText(position) + QStringLiteral(" / ") + clockText(length) : QString());
 }
 
 }  // namespace tavlo

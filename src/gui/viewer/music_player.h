@@ -1,17 +1,20 @@
 #pragma once
 // An entry's music or video, and the start-up music of the empty editor.
 // The window's music command toggles it; changing entries while it is on
-// plays the next entry's music. Files are extracted into the run directory
-// and played through the MediaService; the strip above the page shows the
-// video or a progress line.
+// plays the next entry's music, unless it is the same music. A document may
+// ask for music on from the start; once the reader turns it off, changing
+// entries leaves it off. Files are extracted into the run directory and
+// played through the MediaService; the strip above the page shows the video
+// and the controls: play/pause, the position and the volume.
 
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
-#include <QProgressBar>
+#include <QSlider>
 #include <QSplitter>
 #include <QString>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <optional>
 #include <tuple>
@@ -43,6 +46,9 @@ public:
     bool isOn() const { return m_on; }
     // Stops everything (document change, exit).
     void turnOff();
+    // A document was installed: music its author set on by default is on
+    // (checked) before its first page is shown.
+    void followDocumentDefault();
     // The file being played (the extracted one or the start-up music).
     QString currentFile() const { return m_currentFile; }
     // The strip's line under the video: the file's name, or why it cannot
@@ -50,6 +56,15 @@ public:
     QString captionText() const { return m_caption->text(); }
     // The player gave up on the current file.
     bool playbackFailed() const { return m_playbackFailed; }
+    // The strip's controls.
+    QToolButton* playPauseButton() const { return m_playPause; }
+    QSlider* positionSlider() const { return m_position; }
+    QSlider* volumeSlider() const { return m_volume; }
+    QLabel* timeLabel() const { return m_time; }
+    // The play/pause button's command.
+    void playOrPause();
+    // Follows the player: the position slider and the time.
+    void updateProgress();
 
     // getmusicdata: writes entry index's music into the run directory as
     // "bgmtmp" + ms + index + extension, after removing the previous one;
@@ -70,12 +85,15 @@ private:
     using MusicPlace = std::tuple<int, bool, int32_t, int32_t, uint8_t>;
     std::optional<MusicPlace> placeOf(int index) const;
     void pageShown(int index);
+    // Entry index's music has the very bytes of the file playing.
+    bool sameMusicAsPlaying(int index) const;
     // musicopen: plays the current file with the strip sized for kind.
     void open(int kind);
     void setChecked(bool on, bool caption);
     void removeCurrentFileInRun();
-    void updateProgress();
     void onPlaybackFailed();
+    // The controls for a file that plays (true) or for none.
+    void enableControls(bool on);
     // Shows the strip at m_stripHeight above the page.
     void showStrip();
 
@@ -86,7 +104,10 @@ private:
     QSplitter* m_splitter = nullptr;
     VideoFrameView* m_video = nullptr;
     QLabel* m_caption = nullptr;
-    QProgressBar* m_progress = nullptr;
+    QToolButton* m_playPause = nullptr;
+    QSlider* m_position = nullptr;
+    QLabel* m_time = nullptr;
+    QSlider* m_volume = nullptr;
     QTimer m_progressTimer;
     QTimer m_loop;
     int m_stripHeight = 0;

@@ -19,12 +19,10 @@ TEST(RecentFiles, KeepsNineNewestFirstWithoutDuplicates) {
     EXPECT_EQ(recent.slots().front(), "/docs/d10.tdk");
     EXPECT_EQ(recent.slots().back(), "/docs/d2.tdk");  // d1 fell off
 
-    recent.put("  /DOCS/D5.TDK \r\n", true);  // same document, other case and blanks
-    EXPECT_EQ(recent.slots()[0], "/DOCS/D5.TDK");
+    recent.put("  /docs/d5.tdk \r\n", true);  // same document, with blanks
+    EXPECT_EQ(recent.slots()[0], "/docs/d5.tdk");
     EXPECT_EQ(recent.slots()[1], "/docs/d10.tdk");
-    EXPECT_EQ(std::count_if(recent.slots().begin(), recent.slots().end(),
-                            [](const std::string& s) { return asciiLower(s) == "/docs/d5.tdk"; }),
-              1);
+    EXPECT_EQ(std::count(recent.slots().begin(), recent.slots().end(), "/docs/d5.tdk"), 1);
     EXPECT_EQ(recent.slots().back(), "/docs/d2.tdk");
 
     recent.remove("/docs/d10.tdk");
@@ -32,9 +30,64 @@ TEST(RecentFiles, KeepsNineNewestFirstWithoutDuplicates) {
     EXPECT_EQ(recent.slots().back(), "");
 
     recent.put("/apps/Book.EXE", true);  // program files are not listed
-    EXPECT_EQ(recent.slots()[0], "/DOCS/D5.TDK");
+    EXPECT_EQ(recent.slots()[0], "/docs/d5.tdk");
     recent.put("/docs/two\nlines.tdk", true);  // one line per path: it could not be kept
-    EXPECT_EQ(recent.slots()[0], "/DOCS/D5.TDK");
+    EXPECT_EQ(recent.slots()[0], "/docs/d5.tdk");
+}
+
+// This file system tells letter case apart: two spellings are two documents.
+TEST(RecentFiles, PathsDifferingInCaseAreTwoDocuments) {
+    RecentFiles recent;
+    recent.put("/docs/DocA.tdk", true);
+    recent.put("/docs/docA.tdk", true);
+    EXPECT_EQ(recent.slots()[0], "/docs/docA.tdk");
+    EXPECT_EQ(recent.slots()[1], "/docs/DocA.tdk");
+
+    recent.put("/docs/DocA.tdk", true);  // reopening one moves only that one
+    EXPECT_EQ(recent.slots()[0], "/docs/DocA.tdk");
+    EXPECT_EQ(recent.slots()[1], "/docs/docA.tdk");
+    EXPECT_EQ(recent.slots()[2], "");
+
+    recent.remove("/docs/DOCA.TDK");  // no such spelling: nothing goes
+    EXPECT_EQ(recent.slots()[1], "/docs/docA.tdk");
+    recent.remove("/docs/docA.tdk");
+    EXPECT_EQ(recent.slots()[0], "/docs/DocA.tdk");
+    EXPECT_EQ(recent.slots()[1], "");
+}
+
+TEST(RecentFiles, AFolderNeverEntersTheList) {
+    TempDir dir;
+    fs::create_directories(dir / "book.tdk");
+    writeFile(dir / "real.tdk", asBytes("x"));
+    RecentFiles recent;
+    recent.put(pathToUtf8(dir / "real.tdk"), true);
+    recent.put(pathToUtf8(dir / "book.tdk"), true);
+    recent.put(pathToUtf8(dir.path()), true);
+    EXPECT_EQ(recent.slots()[0], pathToUtf8(dir / "real.tdk"));
+    EXPECT_EQ(recent.slots()[1], "");
+}
+
+TEST(RecentFiles, AmpersandsAreDoubledInCaptionsAndReadBack) {
+    struct Case {
+        const char* path;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"/docs/R&D.tdk", "&1 /docs/R&&D.tdk"},
+        {"/a&&b/&x&.tdk", "&1 /a&&&&b/&&x&&.tdk"},
+        {"/plain.tdk", "&1 /plain.tdk"},
+        {"/末尾&", "&1 /末尾&&"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        RecentFiles recent;
+        recent.put(c.path, true);
+        const auto items = recent.menuItems([](const std::string&) { return true; });
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].caption, c.caption);
+        EXPECT_EQ(items[0].path, c.path);
+        EXPECT_EQ(RecentFiles::pathOfCaption(items[0].caption), c.path);
+    }
 }
 
 TEST(RecentFiles, MenuListsExistingFilesInOrder) {
@@ -64,12 +117,13 @@ TEST(RecentFiles, FileHoldsNineLines) {
     EXPECT_EQ(RecentFiles::load(dir / "missing").slots()[0], "");
 
     // A damaged file listing a path twice: putting it keeps one slot.
-    writeFile(file, asBytes("/a.tdk\r\n/b.tdk\r\n/A.TDK\r\n"));
+    writeFile(file, asBytes("/a.tdk\r\n/b.tdk\r\n/a.tdk\r\n/A.TDK\r\n"));
     auto twice = RecentFiles::load(file);
     twice.put("/a.tdk", true);
     EXPECT_EQ(twice.slots()[0], "/a.tdk");
     EXPECT_EQ(twice.slots()[1], "/b.tdk");
-    EXPECT_EQ(twice.slots()[2], "");
+    EXPECT_EQ(twice.slots()[2], "/A.TDK");
+    EXPECT_EQ(twice.slots()[3], "");
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ public:
     std::deque<QString> fileNames;
 
     void showNotice(const QString&, const QString& text) override { notices << text; }
-    QMessageBox::StandardButton ask(const QString&, const QString& text, QMessageBox::StandardButtons) override {
+    QMessageBox::StandardButton ask(const QString&, const QString& text,
+                                    QMessageBox::StandardButtons) override {
         questions << text;
         if (answers.empty()) return QMessageBox::No;
         const auto a = answers.front();
@@ -84,11 +85,34 @@ public:
     void play(const QString& path) override {
         played << path;
         pos = 0;
+        isPaused = false;
+        error = false;
     }
     void stop() override { ++stops; }
     qint64 position() const override { return pos; }
     qint64 length() const override { return len; }
     bool failed() const override { return error; }
+    bool isPaused = false;
+    QList<qint64> seeks;
+    int vol = 100;
+    void pause() override { isPaused = true; }
+    void resume() override { isPaused = false; }
+    bool paused() const override { return isPaused; }
+    void seek(qint64 ms) override {
+        seeks << ms;
+        pos = ms;
+    }
+    void setVolume(int v) override { vol = v; }
+    int volume() const override { return vol; }
+    // Tells the player the open file cannot be played, as the backend does.
+    void fail() {
+        error = true;
+        if (m_failed) m_failed();
+    }
+    void setFailureHandler(std::function<void()> handler) override { m_failed = std::move(handler); }
+
+private:
+    std::function<void()> m_failed;
 };
 
 }  // namespace tavlo::test

@@ -563,5 +563,36 @@ TEST_F(MainWindowTest, RecentFilesMenu) {
     EXPECT_FALSE(recent->menuAction()->isVisible());
 }
 
+// "&" in a path is shown as itself and the chosen item opens that very path;
+// two names differing only in case are two documents.
+TEST_F(MainWindowTest, RecentMenuShowsAmpersandsAndKeepsLetterCase) {
+    QMenu* recent = m_window->actions().submenu(QString::fromLatin1(menu::Recent));
+    ASSERT_NE(recent, nullptr);
+    const QString upper = m_root.filePath(QStringLiteral("DocA.tdk"));
+    const QString lower = m_root.filePath(QStringLiteral("docA.tdk"));
+    const QString ampersand = m_root.filePath(QStringLiteral("R&D.tdk"));
+    for (const QString& path : {upper, lower, ampersand}) {
+        writeDocument(path, test::buildDocument(fixtureSpec()));
+        ASSERT_TRUE(test::openAndWait(*m_window, path)) << path.toStdString();
+    }
+    QDir().mkpath(m_root.filePath(QStringLiteral("folder.tdk")));
+    m_window->recentFiles().put(m_root.filePath(QStringLiteral("folder.tdk")).toStdString(), true);
+
+    ASSERT_EQ(recent->actions().size(), 3);
+    QString escaped = ampersand;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("&1 ") + escaped);
+    EXPECT_EQ(recent->actions()[1]->text(), QStringLiteral("&2 ") + lower);
+    EXPECT_EQ(recent->actions()[2]->text(), QStringLiteral("&3 ") + upper);
+    // What the menu draws: the "&" shown once.
+    EXPECT_EQ(QAction(recent->actions()[0]->text()).iconText(), QStringLiteral("1 ") + ampersand);
+
+    recent->actions()[2]->trigger();
+    ASSERT_TRUE(waitUntil([&] { return m_window->document()->path() == upper && !m_window->isLoading(); }));
+    recent->actions()[1]->trigger();
+    ASSERT_TRUE(waitUntil([&] { return m_window->document()->path() == ampersand && !m_window->isLoading(); }));
+    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+}
+
 }  // namespace
 }  // namespace tavlo

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "app_shell.h"
 #include "common/file_io.h"
@@ -166,8 +168,38 @@ TEST_F(MusicTest, ChangingEntriesWhileOnPlaysTheNextEntrysMusic) {
     wave.musicKind = video.musicKind;
     wave.displayFlags = video.displayFlags;
     wave.source = video.source;
-    m_window->controller().editEntry("音乐", Wave, [&](DocumentSession& s) { s.catalogue().setRecord(Wave, wave); });
+    m_window->controller().editEntry("音乐", Wave,
+                                     [&](DocumentSession& s) { s.catalogue().setRecord(Wave, wave); });
     m_window->selectEntry(Wave);
+    EXPECT_EQ(m_media.played.size(), 2);
+}
+
+// The author gave two entries the same file: it was stored twice, and going
+// from one to the other keeps it playing.
+TEST_F(MusicTest, TheSameMusicStoredTwiceIsNotRestarted) {
+    test::DocumentSpec spec;
+    const Bytes tune = bytesOf("MThd" + std::string(500, 't'));
+    for (const auto& [name, music] :
+         {std::pair{"甲", tune}, std::pair{"乙", tune}, std::pair{"丙", bytesOf("MThd other")}}) {
+        test::EntrySpec e;
+        e.name = name;
+        e.page = bytesOf(test::richEditRtf(utf8ToGbk(name)));
+        e.music = music;
+        e.musicKind = 1;
+        e.storage = 4;
+        spec.entries.push_back(e);
+    }
+    writeFile(fspath(m_docPath), test::buildDocument(spec));
+    open();
+    const Catalogue& cat = m_window->document()->session().catalogue();
+    ASSERT_NE(cat.entry(0).musicOffset, cat.entry(1).musicOffset);
+    musicAction()->trigger();
+    ASSERT_EQ(m_media.played.size(), 1);
+    m_window->selectEntry(1);
+    EXPECT_EQ(m_media.played.size(), 1);
+    m_window->selectEntry(0);
+    EXPECT_EQ(m_media.played.size(), 1);
+    m_window->selectEntry(2);
     EXPECT_EQ(m_media.played.size(), 2);
 }
 
@@ -188,6 +220,102 @@ TEST_F(MusicTest, TheDocumentsVisiblePlayerShowsTheStripForMusic) {
     EXPECT_LT(strip->mapTo(m_window.get(), QPoint(0, 0)).y(), page->mapTo(m_window.get(), QPoint(0, 0)).y());
     musicAction()->trigger();
     EXPECT_EQ(music().stripHeight(), 0);
+}
+
+TEST_F(MusicTest, TheStripsControlsPauseMoveAndSetTheVolume) {
+    m_window->resize(1000, 700);
+    m_window->show();
+    open();
+    m_window->controller().changeDocumentOptions([](Document& d) { d.extension.setMusicProgressBar(true); });
+    musicAction()->trigger();
+    ASSERT_TRUE(music().isOn());
+    QToolButton* button = music().playPauseButton();
+    QSlider* position = music().positionSlider();
+    ASSERT_TRUE(button->isEnabled());
+    ASSERT_TRUE(position->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("暂停"));
+
+    m_media.len = 75000;
+    m_media.pos = 12000;
+    music().updateProgress();
+    EXPECT_EQ(position->maximum(), 75000);
+    EXPECT_EQ(position->value(), 12000);
+    EXPECT_EQ(music().timeLabel()->text(), QStringLiteral("0:12 / 1:15"));
+
+    button->click();
+    EXPECT_TRUE(m_media.isPaused);
+    EXPECT_EQ(button->text(), QStringLiteral("播放"));
+    button->click();
+    EXPECT_FALSE(m_media.isPaused);
+    EXPECT_EQ(button->text(), QStringLiteral("暂停"));
+
+    // Dropping the handle moves the music there.
+    position->setSliderDown(true);
+    position->setValue(30000);
+    m_media.pos = 12500;
+    music().updateProgress();
+    EXPECT_EQ(position->value(), 30000);  // a dragged handle is not pulled back
+    position->setSliderDown(false);
+    EXPECT_EQ(m_media.seeks, QList<qint64>{30000});
+
+    music().volumeSlider()->setValue(40);
+    EXPECT_EQ(m_media.vol, 40);
+}
+
+TEST_F(MusicTest, AFileThePlayerRefusesIsNotShownAsPlaying) {
+    open();
+    musicAction()->trigger();  // a ".mid" that plays unseen
+    ASSERT_TRUE(music().isOn());
+    ASSERT_EQ(music().stripHeight(), 0);
+    m_media.fail();
+    EXPECT_TRUE(music().playbackFailed());
+    // The strip comes out to say so, with nothing to pause or move.
+    EXPECT_GT(music().stripHeight(), 0);
+    EXPECT_FALSE(music().strip()->isHidden());
+    EXPECT_EQ(music().captionText(),
+              QStringLiteral("该视频或音乐文件不能播放: ") + QFileInfo(m_media.played.last()).fileName());
+    EXPECT_FALSE(music().playPauseButton()->isEnabled());
+    EXPECT_FALSE(music().positionSlider()->isEnabled());
+    EXPECT_TRUE(music().timeLabel()->text().isEmpty());
+    music().playPauseButton()->click();
+    EXPECT_FALSE(m_media.isPaused);
+
+    // The next entry's music gets the controls back.
+    m_window->selectEntry(Video);
+    EXPECT_FALSE(music().playbackFailed());
+    EXPECT_TRUE(music().playPauseButton()->isEnabled());
+}
+
+// "默认音乐或视频开": the music command starts checked; each page with music
+// plays it. Once the reader turns it off, it stays off.
+TEST_F(MusicTest, MusicOnByDefaultPlaysPagesWithMusicUntilTheReaderTurnsItOff) {
+    test::DocumentSpec spec = musicSpec();
+    spec.musicOnByDefault = true;
+    writeFile(fspath(m_docPath), test::buildDocument(spec));
+    open();
+    EXPECT_TRUE(musicAction()->isChecked());
+    ASSERT_EQ(m_media.played.size(), 1);  // the first page's music
+    EXPECT_TRUE(m_media.played.last().endsWith(QStringLiteral("0.mid")));
+
+    // The same document with a silent first page: checked, nothing plays,
+    // no notice.
+    std::swap(spec.entries[Midi], spec.entries[Silent]);
+    const QString silentFirst = m_root.filePath(QStringLiteral("静音开头.tdk"));
+    writeFile(fspath(silentFirst), test::buildDocument(spec));
+    ASSERT_TRUE(test::openAndWait(*m_window, silentFirst));
+    EXPECT_TRUE(musicAction()->isChecked());
+    EXPECT_EQ(m_media.played.size(), 1);
+    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    m_window->selectEntry(1);  // the music entry now
+    ASSERT_EQ(m_media.played.size(), 2);
+    EXPECT_TRUE(music().isOn());
+
+    musicAction()->trigger();
+    EXPECT_FALSE(musicAction()->isChecked());
+    m_window->selectEntry(Video);
+    m_window->selectEntry(Wave);
+    EXPECT_EQ(m_media.played.size(), 2);
+    EXPECT_FALSE(music().isOn());
 }
 
 TEST_F(MusicTest, OpeningAnotherDocumentStopsTheMusic) {

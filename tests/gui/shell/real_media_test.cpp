@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QAction>
 #include <QBuffer>
 #include <QFile>
@@ -11,16 +13,18 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "gui_fakes.h"
-#include "sample_pages.h"
 #include "media_samples.h"
 #include "music_player.h"
+#include "sample_pages.h"
 #include "support/document_builder.h"
 #include "tform1.h"
 #include "window_harness.h"
@@ -151,12 +155,49 @@ TEST_F(RealMediaTest, MusicThatCannotBePlayedSaysSo) {
     ASSERT_TRUE(music().isOn());
     ASSERT_TRUE(waitUntil([&] { return music().playbackFailed(); }, 10000));
     EXPECT_TRUE(music().strip()->isVisible());
-    EXPECT_TRUE(music().captionText().startsWith(QStringLiteral("该视频或音乐文件不能播放"))) << music().captionText().toStdString();
+    EXPECT_TRUE(music().captionText().startsWith(QStringLiteral("该视频或音乐文件不能播放")))
+        << music().captionText().toStdString();
+    // Nothing there to pause or move: it is not shown as playing.
+    EXPECT_FALSE(music().playPauseButton()->isEnabled());
+    EXPECT_FALSE(music().positionSlider()->isEnabled());
     // The next entry's music plays again.
     select(Video);
     EXPECT_FALSE(music().playbackFailed());
     EXPECT_FALSE(music().captionText().contains(QStringLiteral("不能播放")));
     EXPECT_TRUE(waitUntil([&] { return media().length() > 0; }, 10000));
+}
+
+TEST_F(RealMediaTest, TheStripsControlsDriveThePlayer) {
+    m_window->resize(1000, 700);
+    select(Video);  // three seconds of video
+    musicAction()->trigger();
+    ASSERT_TRUE(music().isOn());
+    ASSERT_TRUE(waitUntil([&] { return media().length() > 0 && media().position() > 200; }, 10000));
+    music().updateProgress();
+    EXPECT_EQ(music().positionSlider()->maximum(), media().length());
+    EXPECT_FALSE(music().timeLabel()->text().isEmpty());
+
+    // Paused, the position holds; played again, it goes on.
+    music().playPauseButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return media().paused(); }, 3000));
+    const qint64 held = media().position();
+    QTest::qWait(400);
+    EXPECT_LT(std::abs(media().position() - held), 100);
+    music().playPauseButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return media().position() > held + 150; }, 5000));
+
+    // The handle dropped near the end moves the music there.
+    QSlider* position = music().positionSlider();
+    position->setSliderDown(true);
+    position->setValue(static_cast<int>(media().length() - 600));
+    position->setSliderDown(false);
+    EXPECT_TRUE(waitUntil([&] { return media().position() >= media().length() - 700; }, 5000))
+        << media().position() << " of " << media().length();
+
+    music().volumeSlider()->setValue(30);
+    EXPECT_NEAR(media().volume(), 30, 1);
+    music().volumeSlider()->setValue(100);
+    EXPECT_EQ(media().volume(), 100);
 }
 
 }  // namespace
