@@ -17,4 +17,4 @@ $SUDO apt-get install -y --no-install-recommends \
   gstreamer1.0-libav gstreamer1.0-pulseaudio gstreamer1.0-alsa timgm6mb-soundfont \
   fonts-noto-cjk fonts-wqy-zenhei xvfb xauth x11-utils imagemagick \
   pulseaudio libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui \
-  shared-mime-info xdg-utils desktop-file-utils
+  shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin

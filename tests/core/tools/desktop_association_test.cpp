@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "common/child_process.h"
 #include "common/file_io.h"
+#include "support/document_builder.h"
 #include "support/test_support.h"
 
 namespace tavlo {
@@ -74,6 +76,46 @@ TEST(DesktopAssociation, TheDesktopOpensDocumentsWithTheProgramAfterInstalling) 
     EXPECT_FALSE(refreshDocumentAssociation(data, "/home/u/tavlo"));
     const Bytes entry = readFile(data / "applications" / kDesktopEntryName);
     EXPECT_NE(std::string(entry.begin(), entry.end()).find("Exec=\"/home/u/tavlo\" %f"), std::string::npos);
+}
+
+
+TEST(DesktopAssociation, ADoubleClickedDocumentStartsTheProgram) {
+    if (findProgram("xdg-mime").empty() || findProgram("update-mime-database").empty() || findProgram("gio").empty() ||
+        findProgram("xdg-open").empty())
+        GTEST_SKIP() << "xdg-utils, shared-mime-info or gio is not installed";
+    test::TempDir dir;
+    const fs::path data = dir / "data";
+    const ScopedEnv dataHome("XDG_DATA_HOME", data.string());
+    const ScopedEnv configHome("XDG_CONFIG_HOME", (dir / "config").string());
+    const ScopedEnv desktop("XDG_CURRENT_DESKTOP", "");
+    fs::create_directories(dir / "config");
+    // The program stands in as a script that notes the file it was given.
+    const fs::path program = dir / "bin" / "tavlo";
+    const fs::path opened = dir / "opened.txt";
+    fs::create_directories(program.parent_path());
+    const std::string script = "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n";
+    writeFile(program, Bytes(script.begin(), script.end()));
+    fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_EQ(installDocumentAssociation(data, program.string()), AssociationResult::Done);
+
+    const fs::path document = dir / "文书.tdk";
+    const Bytes bytes = test::buildDocument(test::DocumentSpec{});
+    writeFile(document, bytes);
+    // What a file manager does on a double click, through either opener.
+    for (const std::vector<std::string>& opener :
+         {std::vector<std::string>{"gio", "open", document.string()}, std::vector<std::string>{"xdg-open", document.string()}}) {
+        SCOPED_TRACE(opener.front());
+        fs::remove(opened);
+        ASSERT_TRUE(runChild(opener, std::chrono::seconds(20)).succeeded());
+        bool seen = false;
+        for (int i = 0; i < 200 && !seen; ++i) {
+            seen = fs::exists(opened) && fs::file_size(opened) > 0;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(seen);
+        const Bytes got = readFile(opened);
+        EXPECT_EQ(std::string(got.begin(), got.end()), document.string());
+    }
 }
 
 }  // namespace
