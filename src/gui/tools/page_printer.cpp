@@ -120,10 +120,12 @@ PagePrinter::PagePrinter(WindowParts& window, UserPrompts& prompts, QObject* par
 
 void PagePrinter::updateCommands() {
     ActionRegistry& reg = m_window.actions();
-    // The menu line follows the permissions with the rest of the menus.
-    const bool allowed = m_window.controller().permissions().visible(MenuCode::Print);
-    const OpenDocument* doc = m_window.document();
-    const bool buttonHidden = doc && doc->document().extension.hidePrintButton();
+    // The menu lines follow the permissions with the rest of the menus.
+    // Asked of the controller: while a document closes, the window's view of
+    // it is already gone.
+    const DocumentController& controller = m_window.controller();
+    const bool buttonHidden = controller.hasDocument() && controller.document().extension.hidePrintButton();
+    const bool allowed = controller.permissions().visible(MenuCode::Print);
     reg.action(act::PrintButton)->setVisible(allowed && !buttonHidden);
     reg.action(act::PagePrint)->setVisible(allowed);
 }
