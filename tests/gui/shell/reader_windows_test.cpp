@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,6 +163,12 @@ TEST_F(ReaderWindowsTest, AnEbookAsksInItsOwnWindowAndOpensWithTheRightPassword)
     // Not the panel over the page area; the window's commands wait.
     EXPECT_NE(m_window->currentPageWidget(), m_window->passwordPanel());
     EXPECT_FALSE(m_window->menuBar()->isEnabled());
+    if (const QString out = qEnvironmentVariable("TAVLO_READER_PICTURES"); !out.isEmpty()) {
+        field(asking)->setText(QStringLiteral("abc"));
+        test::settle(300);
+        EXPECT_TRUE(test::savePicture(asking->grab(),
+                                      QDir(out).filePath(QStringLiteral("ebook-password-window.png"))));
+    }
 
     field(asking)->setText(QStringLiteral("abc"));
     QTest::keyClick(field(asking), Qt::Key_Return);
@@ -226,6 +235,28 @@ TEST_F(ReaderWindowsTest, TheTileMenuOffersEveryCommandAndTheDropModes) {
     EXPECT_EQ(m_floating->dropMode(), FloatingDropMode::Text);
     EXPECT_FALSE(files->isChecked());
 
+    if (const QString out = qEnvironmentVariable("TAVLO_READER_PICTURES"); !out.isEmpty()) {
+        // The tile and its menu as a right click shows them (the batch import
+        // is the transfer part's, here switched on by hand).
+        m_window->actions().action(act::FileBatchImport)->setEnabled(true);
+        m_floating->setTile(QStringLiteral("阅读文书"));
+        m_floating->showTile();
+        m_floating->updateMenu();
+        QMenu* menu = m_floating->menu();
+        menu->popup(m_floating->mapToGlobal(QPoint(m_floating->width(), m_floating->height() / 2)));
+        test::settle(300);
+        const QPixmap tile = m_floating->grab();
+        const QPixmap shown = menu->grab();
+        QPixmap picture(tile.width() + shown.width() + 24, std::max(tile.height(), shown.height()) + 16);
+        picture.fill(QColor(236, 236, 236));
+        QPainter painter(&picture);
+        painter.drawPixmap(8, 8, tile);
+        painter.drawPixmap(tile.width() + 16, 8, shown);
+        painter.end();
+        menu->hide();
+        EXPECT_TRUE(
+            test::savePicture(picture, QDir(out).filePath(QStringLiteral("floating-window-menu.png"))));
+    }
     QString topic;
     QObject::connect(m_floating.get(), &FloatingWindow::helpRequested, [&](const QString& t) { topic = t; });
     for (QAction* a : m_floating->menu()->actions())
@@ -456,6 +487,13 @@ TEST_F(ReaderWindowsTest, ThePrintCommandsPreviewTheShownPage) {
         m_window->actions().action(c.command)->trigger();
         EXPECT_GE(pages, 1);
     }
+    // The engine prints the web page onto a printer, here one writing a file.
+    QPrinter target(QPrinter::HighResolution);
+    target.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = m_root.filePath(QStringLiteral("engine.pdf"));
+    target.setOutputFileName(file);
+    EXPECT_TRUE(PagePrinter::paintWeb(m_window->browser()->view(), &target));
+    EXPECT_GT(QFileInfo(file).size(), 1000);
     // The button sits on the main toolbar.
     EXPECT_TRUE(m_window->mainToolBar()->actions().contains(m_window->actions().action(act::PrintButton)));
 }
