@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -325,6 +327,32 @@ TEST_F(ReaderWindowsTest, DroppedTextBecomesOneUndoableSiblingEntry) {
     m_floating->handleDrop({}, QStringLiteral("Emoji 😀 text"));
     ASSERT_EQ(m_window->document()->entryCount(), 4);
     ASSERT_TRUE(waitUntil([&] { return m_window->richEdit()->toPlainText().contains(QStringLiteral("😀")); }));
+}
+
+TEST_F(ReaderWindowsTest, ATextDragIsLinkedAndDroppedAfterTheDragEnds) {
+    openBook(readerBook());
+    m_floating->showTile();
+    QMimeData data;
+    data.setText(QStringLiteral("拖来的文字"));
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_floating.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::LinkAction);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_floating.get(), &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::LinkAction);
+    // Nothing changes while the drag is still under way.
+    EXPECT_EQ(m_window->document()->entryCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return m_window->document()->entryCount() == 4; }));
+    EXPECT_EQ(names().last(), QStringLiteral("拖来的文字"));
+
+    // In file mode a text drag is refused at once.
+    m_floating->setDropMode(FloatingDropMode::File);
+    QDragEnterEvent refused(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    refused.ignore();
+    QApplication::sendEvent(m_floating.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
 }
 
 TEST_F(ReaderWindowsTest, FilesDroppedWhileTextIsTakenAskAboutTheMode) {
