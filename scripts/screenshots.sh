@@ -52,4 +52,10 @@ if [ -x "$build/bin/tavlo_gui_app_tests" ]; then
   TAVLO_LINK_PICTURES="$out" QT_QPA_PLATFORM=offscreen "$build/bin/tavlo_gui_app_tests" \
     --gtest_filter='PictureWindowTest.APictureShownApart*' >"$work/picture-window.log" 2>&1
 fi
+# The e-book's password window and the floating window's menu, grabbed
+# offscreen by their window tests.
+if [ -x "$build/bin/tavlo_gui_app_tests" ]; then
+  TAVLO_READER_PICTURES="$out" QT_QPA_PLATFORM=offscreen "$build/bin/tavlo_gui_app_tests" \
+    --gtest_filter='ReaderWindowsTest.AnEbookAsks*:ReaderWindowsTest.TheTileMenu*' >"$work/reader-pictures.log" 2>&1
+fi
 ls -1 "$out"

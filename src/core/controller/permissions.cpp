@@ -14,9 +14,11 @@ Permissions Permissions::of(const Document& document, bool readOnly) {
         p.m_optionsBehindPassword =
             document.openingMode == OpeningMode::Normal && !document.passwords.modify.empty();
     }
-    // A published e-book shows neither the file, the help nor the assistant menu.
+    // A published e-book shows neither the file, the help nor the assistant
+    // menu, and does not print.
     if (document.openingMode == OpeningMode::Browse)
-        for (MenuCode code : {MenuCode::File, MenuCode::Help, MenuCode::Assistant}) hide(code);
+        for (MenuCode code : {MenuCode::File, MenuCode::Help, MenuCode::Assistant, MenuCode::Print})
+            hide(code);
     return p;
 }
 

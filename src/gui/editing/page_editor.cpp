@@ -222,7 +222,7 @@ void PageEditor::buildContextMenu() {
     const std::optional<ActionId> lines[] = {act::PageFindPopup, act::PageCut, act::PageCopy, act::PagePaste, act::PageSelectAll,
                                              act::PageUndo,    std::nullopt,  act::PageFont,  act::PageColor,
                                              act::PageLink,    act::PagePicture, act::WordWrap, std::nullopt,
-                                             act::PageCommit,  act::PageExport, std::nullopt,
+                                             act::PageCommit,  act::PageExport, act::PagePrint, std::nullopt,
                                              act::BookmarkAdd, act::NoteAddSelection};
     for (const auto& id : lines) {
         if (!id)

@@ -50,6 +50,7 @@ const Row kRows[] = {
     {"文件(&F)", "", "", "", false},
     {"文件(&F)", act::FileMakeExe.name, "生成可执行文件(&M)", "", false, false, code(MenuCode::MakeExecutable)},
     {"文件(&F)", act::FilePrint.name, "打印(&P)", "Ctrl+P", false, false, code(MenuCode::Print)},
+    {"文件(&F)", act::FilePrintPdf.name, "打印到PDF文件(&F)", "", false, false, code(MenuCode::Print)},
     {"文件(&F)", "", "", "", false},
     {"文件(&F)/重新打开(&R)", "", nullptr, "", false},  // filled at run time
     {"文件(&F)", act::ClearRecent.name, "清空打开文书记录(&C)", "", true},

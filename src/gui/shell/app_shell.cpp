@@ -11,6 +11,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "document/version.h"
+#include "floating_commands.h"
 #include "help_request.h"
 #include "import/batch_import.h"
 #include "import/word_text.h"
@@ -41,6 +42,8 @@ AppShell::AppShell(TForm1& window, FloatingWindow& floating, const QString& prog
     connect(&window, &TForm1::leavingDocument, m_bookmarks, &BookmarkKeeper::leaving);
     window.installEventFilter(this);
     m_floating.setDropHandler([this](const QStringList& files) { importDropped(files); });
+    // The tile's menu and its text drops.
+    new FloatingCommands(window, floating, this);
     connect(&m_floating, &FloatingWindow::helpRequested, this, &AppShell::help);
     connect(&window.events(), &WindowEvents::helpRequested, this, &AppShell::help);
     connect(&window.events(), &WindowEvents::settingsChanged, this, &AppShell::settingsChanged);

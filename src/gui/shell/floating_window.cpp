@@ -6,11 +6,13 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <utility>
 
 #include "common/gbk.h"
 
@@ -75,10 +77,29 @@ FloatingWindow::FloatingWindow(QWidget* parent)
     }
 
     m_menu = new QMenu(this);
-    // Pasting and importing from the tile edit the document through the main
-    // window's editor; they stay disabled here.
-    for (const char* caption : {"新建目录粘贴(&N)", "对象插入粘贴(&I)", "批量导入文档(&D)"})
-        m_menu->addAction(QString::fromUtf8(caption))->setEnabled(false);
+    m_menu->setObjectName(QStringLiteral("floatingMenu"));
+    // The editing commands run in the main window; they are enabled at each
+    // right click by what the document allows.
+    m_pasteNew = m_menu->addAction(QStringLiteral("新建目录粘贴(&N)"));
+    m_pasteInto = m_menu->addAction(QStringLiteral("对象插入粘贴(&I)"));
+    m_batchImport = m_menu->addAction(QStringLiteral("批量导入文档(&D)"));
+    const std::pair<QAction*, FloatingCommand> commands[] = {{m_pasteNew, FloatingCommand::PasteNew},
+                                                             {m_pasteInto, FloatingCommand::PasteInto},
+                                                             {m_batchImport, FloatingCommand::BatchImport}};
+    for (const auto& [action, command] : commands) {
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, command = command] {
+            // Checked again: the document may have changed since the click.
+            if (m_commandCheck && m_commandCheck(command)) Q_EMIT commandRequested(command);
+        });
+    }
+    m_menu->addSeparator();
+    m_fileDrop = m_menu->addAction(QStringLiteral("启用文件拖放"));
+    m_textDrop = m_menu->addAction(QStringLiteral("启用文本拖放"));
+    for (QAction* mode : {m_fileDrop, m_textDrop}) mode->setCheckable(true);
+    m_textDrop->setChecked(true);
+    connect(m_fileDrop, &QAction::triggered, this, [this] { setDropMode(FloatingDropMode::File); });
+    connect(m_textDrop, &QAction::triggered, this, [this] { setDropMode(FloatingDropMode::Text); });
     m_menu->addSeparator();
     QAction* show = m_menu->addAction(QStringLiteral("显示主窗口(&S)"));
     connect(show, &QAction::triggered, this, [this] {
@@ -90,6 +111,10 @@ FloatingWindow::FloatingWindow(QWidget* parent)
             &FloatingWindow::hideTile);
     connect(m_menu->addAction(QStringLiteral("帮助(&H)")), &QAction::triggered, this,
             [this] { Q_EMIT helpRequested(QStringLiteral(" 悬浮窗口")); });
+    m_ask = [this](const QString& question) {
+        return QMessageBox::question(this, QStringLiteral("提示"), question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
 
     setAcceptDrops(true);
     setTile({});
@@ -168,25 +193,98 @@ void FloatingWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void FloatingWindow::contextMenuEvent(QContextMenuEvent* event) {
+    updateMenu();
     m_menu->popup(event->globalPos());
 }
 
+void FloatingWindow::updateMenu() {
+    for (FloatingCommand command :
+         {FloatingCommand::PasteNew, FloatingCommand::PasteInto, FloatingCommand::BatchImport})
+        commandAction(command)->setEnabled(m_commandCheck && m_commandCheck(command));
+}
+
+QAction* FloatingWindow::commandAction(FloatingCommand command) const {
+    switch (command) {
+        case FloatingCommand::PasteNew:
+            return m_pasteNew;
+        case FloatingCommand::PasteInto:
+            return m_pasteInto;
+        case FloatingCommand::BatchImport:
+            break;
+    }
+    return m_batchImport;
+}
+
+void FloatingWindow::setDropMode(FloatingDropMode mode) {
+    m_dropMode = mode;
+    m_textDrop->setChecked(mode == FloatingDropMode::Text);
+    m_fileDrop->setChecked(mode == FloatingDropMode::File);
+}
+
+namespace {
+QStringList localFiles(const QMimeData& data) {
+    QStringList files;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+}  // namespace
+
 void FloatingWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_dropHandler && event->mimeData()->hasUrls()) event->acceptProposedAction();
+    const QMimeData* data = event->mimeData();
+    if (m_dropMode == FloatingDropMode::Text) {
+        // Text is linked in; files are taken too, to ask about the mode.
+        if (!m_textDropHandler || (!data->hasText() && !data->hasUrls())) return;
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else if (m_dropHandler && !localFiles(*data).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void FloatingWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_dropMode == FloatingDropMode::Text) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
 }
 
 void FloatingWindow::dropEvent(QDropEvent* event) {
-    QStringList files;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
-    if (files.isEmpty() || !m_dropHandler) return;
-    event->acceptProposedAction();
-    dropFiles(files);
+    const QStringList files = localFiles(*event->mimeData());
+    const QString text = event->mimeData()->hasText() ? event->mimeData()->text() : QString();
+    if (m_dropMode == FloatingDropMode::Text) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else if (!files.isEmpty()) {
+        event->acceptProposedAction();
+    }
+    // After the drag has ended: the drop may ask a question or show notices.
+    QMetaObject::invokeMethod(
+        this, [this, files, text] { handleDrop(files, text); }, Qt::QueuedConnection);
+}
+
+void FloatingWindow::handleDrop(const QStringList& files, const QString& text) {
+    if (m_dropMode == FloatingDropMode::File) {
+        // Text is not taken in this mode.
+        dropFiles(files);
+        return;
+    }
+    // A file manager offers the files' addresses as text too: files are files.
+    if (files.isEmpty() && !text.trimmed().isEmpty()) {
+        if (m_textDropHandler) m_textDropHandler(text);
+        return;
+    }
+    if (!m_hidden) {
+        raise();
+        activateWindow();
+    }
+    if (m_ask && m_ask(switchToFilesQuestion())) setDropMode(FloatingDropMode::File);
 }
 
 void FloatingWindow::dropFiles(const QStringList& files) {
     if (m_dropHandler && !files.isEmpty()) m_dropHandler(floatingDropOrder(files));
 }
-
 
 }  // namespace tavlo

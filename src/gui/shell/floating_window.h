@@ -2,8 +2,10 @@
 // TForm7: the small always-on-top tile at the top right of the screen, made
 // before the main window and hidden until a document wants it. It never keeps
 // the program running: the run ends with the main window. A double click
-// brings the main window forward; files dropped on it become entries.
+// brings the main window forward; text or files dropped on it become
+// entries, as its menu's drop mode says; its menu pastes and imports.
 
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPoint>
@@ -28,10 +30,19 @@ FloatingTileText floatingTileText(const QString& text);
 // web pages, each in drop order.
 QStringList floatingDropOrder(const QStringList& files);
 
+// The menu's commands that edit the document.
+enum class FloatingCommand { PasteNew, PasteInto, BatchImport };
+// What a drop on the tile takes: text (at start) or files.
+enum class FloatingDropMode { Text, File };
+
 class FloatingWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTileHeight = 56;
+    // Asked when files come while text is taken.
+    static QString switchToFilesQuestion() {
+        return QStringLiteral("如果是拖放文件请切换到启用拖放文件设置!\n是否切换到启用拖放文件设置!?");
+    }
 
     explicit FloatingWindow(QWidget* parent = nullptr);
 
@@ -48,6 +59,28 @@ public:
     }
     // What a drop of these files does.
     void dropFiles(const QStringList& files);
+    // Where dropped text goes (a new entry).
+    void setTextDropHandler(std::function<void(const QString&)> handler) {
+        m_textDropHandler = std::move(handler);
+    }
+    // What a drop does in the current mode: the local files and the plain
+    // text it carries.
+    void handleDrop(const QStringList& files, const QString& text);
+    FloatingDropMode dropMode() const { return m_dropMode; }
+    void setDropMode(FloatingDropMode mode);
+    // The Yes/No question of a drop the mode does not take; a message box
+    // unless replaced.
+    void setQuestion(std::function<bool(const QString&)> ask) { m_ask = std::move(ask); }
+
+    // Whether an editing command of the menu may run now (an editable
+    // document, the main window not busy); none = never.
+    void setCommandCheck(std::function<bool(FloatingCommand)> check) { m_commandCheck = std::move(check); }
+    // Enables the editing commands as the check says (the right click does).
+    void updateMenu();
+    QAction* commandAction(FloatingCommand command) const;
+    QAction* dropModeAction(FloatingDropMode mode) const {
+        return mode == FloatingDropMode::Text ? m_textDrop : m_fileDrop;
+    }
 
     // showform7 / hideform7.
     void showTile();
@@ -61,6 +94,7 @@ public:
 
 Q_SIGNALS:
     void helpRequested(const QString& topic);
+    void commandRequested(FloatingCommand command);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -68,6 +102,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -78,6 +113,15 @@ private:
     QMenu* m_menu = nullptr;
     QPointer<QWidget> m_main;
     std::function<void(const QStringList&)> m_dropHandler;
+    std::function<void(const QString&)> m_textDropHandler;
+    std::function<bool(const QString&)> m_ask;
+    std::function<bool(FloatingCommand)> m_commandCheck;
+    QAction* m_pasteNew = nullptr;
+    QAction* m_pasteInto = nullptr;
+    QAction* m_batchImport = nullptr;
+    QAction* m_fileDrop = nullptr;
+    QAction* m_textDrop = nullptr;
+    FloatingDropMode m_dropMode = FloatingDropMode::Text;
     QPoint m_dragOffset;
     bool m_hidden = true;
     int m_tileWidth = 67;

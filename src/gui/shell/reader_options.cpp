@@ -135,7 +135,7 @@ void applyReaderOptions(TForm1& window, const Document& doc) {
     if (QToolBar* bar = window.mainToolBar())
         bar->setVisible(!x.hideIconBar());
     if (x.hidePrintButton())
-        if (QAction* print = window.actions().action(act::FilePrint)) print->setVisible(false);
+        if (QAction* print = window.actions().action(act::PrintButton)) print->setVisible(false);
     setVisible(window, act::Back, !x.hidePreviousButton());
     setVisible(window, act::Forward, !x.hideNextButton());
     if (x.hideSettingsMenus())

@@ -21,6 +21,7 @@
 #include "catalogue_delegate.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "ebook_password_window.h"
 #include "settings/settings_choices.h"
 #include "annotations_setup.h"
 #include "attachment_panel.h"
@@ -30,6 +31,7 @@
 #include "music_player.h"
 #include "page_finder.h"
 #include "page_links.h"
+#include "page_printer.h"
 #include "reader_options.h"
 #include "save_target.h"
 #include "search_panel.h"
@@ -113,6 +115,7 @@ TForm1::TForm1(const PlatformPaths& paths, Services services, QWidget* parent)
     if (m_services.shell)
         installTools(*this, *m_services.prompts, *m_services.shell,
                      pathFromUtf8(QCoreApplication::applicationFilePath().toStdString()), m_paths.systemDir.parent_path());
+    installPagePrinter(*this, *m_services.prompts);
     rebuildRecentMenu();
 
     m_clickRelease.setSingleShot(true);
@@ -390,9 +393,10 @@ void TForm1::finishLoading() {
     m_loading = false;
     std::shared_ptr<Loaded> result = m_loader->result();
     if (result->needsPassword) {
-        const bool fromProgram = m_pendingOptions.origin == DocumentOrigin::ExecutableMain;
-        showPasswordPanel((fromProgram ? QStringLiteral("打开-") : QStringLiteral("打开")) + result->title,
-                          result->description);
+        if (m_pendingOptions.origin == DocumentOrigin::ExecutableMain)
+            showEbookPasswordWindow(QStringLiteral("打开-") + result->title, result->description);
+        else
+            showPasswordPanel(QStringLiteral("打开") + result->title, result->description);
         return;
     }
     if (!result->session) {
@@ -431,7 +435,8 @@ void TForm1::finishLoading() {
         m_pendingPath.clear();
         return;
     }
-    if (m_pageStack->currentWidget() == m_passwordPanel) closePasswordPanel();
+    if (m_pageStack->currentWidget() == m_passwordPanel || askingPanel() != m_passwordPanel)
+        closePasswordPanel();
     installDocument(std::move(*result->session));
 }
 
@@ -445,17 +450,43 @@ void TForm1::showPasswordPanel(const QString& caption, const QByteArray& descrip
     m_toolBar->setEnabled(!opening);
 }
 
+void TForm1::showEbookPasswordWindow(const QString& caption, const QByteArray& descriptionRtf) {
+    if (!m_ebookPassword) {
+        m_ebookPassword = new EbookPasswordWindow(this);
+        connect(m_ebookPassword->panel(), &PasswordPanel::entered, this, &TForm1::onPasswordEntered);
+        connect(m_ebookPassword, &EbookPasswordWindow::cancelled, this, [this] {
+            // The e-book has nothing to show without its document.
+            closePasswordPanel();
+            m_pendingPath.clear();
+            QTimer::singleShot(0, this, &QWidget::close);
+        });
+    }
+    menuBar()->setEnabled(false);
+    m_toolBar->setEnabled(false);
+    m_ebookPassword->ask(caption, descriptionRtf);
+}
+
+PasswordPanel* TForm1::askingPanel() const {
+    if (m_ebookPassword && m_ebookPassword->isVisible()) return m_ebookPassword->panel();
+    return m_passwordPanel;
+}
+
 void TForm1::closePasswordPanel() {
-    m_pageStack->setCurrentWidget(m_beforePasswordPanel ? m_beforePasswordPanel.data() : m_richEdit);
+    if (m_ebookPassword && m_ebookPassword->isVisible()) m_ebookPassword->finish();
+    if (m_pageStack->currentWidget() == m_passwordPanel)
+        m_pageStack->setCurrentWidget(m_beforePasswordPanel ? m_beforePasswordPanel.data() : m_richEdit);
     menuBar()->setEnabled(true);
     m_toolBar->setEnabled(true);
 }
 
 void TForm1::onPasswordEntered() {
-    const std::string typed = utf8ToGbk(m_passwordPanel->takeTyped().toStdString());
+    // A password being tried is not tried twice.
+    if (m_loading) return;
+    PasswordPanel* panel = askingPanel();
+    const std::string typed = utf8ToGbk(panel->takeTyped().toStdString());
     // The modify password of the open document (no open waits for its
     // password), asked for the settings or for editing.
-    const QString caption = m_passwordPanel->caption();
+    const QString caption = panel->caption();
     const bool forSettings = m_pendingPath.isEmpty() && caption.endsWith(QStringLiteral("-设置"));
     if (forSettings || (m_pendingPath.isEmpty() && caption.endsWith(QStringLiteral("-修改文书")))) {
         if (!m_document) return closePasswordPanel();

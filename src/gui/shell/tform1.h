@@ -43,6 +43,7 @@
 
 namespace tavlo {
 
+class EbookPasswordWindow;
 class MusicPlayer;
 class PageLinks;
 class SearchPanel;
@@ -105,6 +106,8 @@ public:
     QToolBar* mainToolBar() const override { return m_toolBar; }
     CatalogueModel* catalogue() const override { return m_catalogue; }
     QWidget* passwordPanel() const { return m_passwordPanel; }
+    // The e-book's own password window (null until an e-book asked).
+    EbookPasswordWindow* ebookPasswordWindow() const { return m_ebookPassword; }
     bool isLoading() const { return m_loading; }
     bool isSaving() const { return m_controller.saving(); }
     // True while a page loads and catalogue clicks are held back.
@@ -163,7 +166,12 @@ private:
     // The panel asks for a password; the open password's panel also holds
     // the document commands back until it closes.
     void showPasswordPanel(const QString& caption, const QByteArray& descriptionRtf = {});
+    // An executable e-book asks for its open password in a window of its
+    // own; cancelling it ends the run.
+    void showEbookPasswordWindow(const QString& caption, const QByteArray& descriptionRtf);
     void closePasswordPanel();
+    // The panel or the e-book's window, whichever asks now.
+    PasswordPanel* askingPanel() const;
     void onPasswordEntered();
     void showEntry(int index);
     void showBlankPage();
@@ -216,6 +224,7 @@ private:
     QTextEdit* m_richEdit = nullptr;
     BrowserPane* m_browser = nullptr;
     PasswordPanel* m_passwordPanel = nullptr;
+    EbookPasswordWindow* m_ebookPassword = nullptr;
     QPointer<QWidget> m_beforePasswordPanel;  // the page the modify-password prompt covers
     QLabel* m_progress = nullptr;
     QLabel* m_statusLine = nullptr;

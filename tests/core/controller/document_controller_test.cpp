@@ -284,6 +284,26 @@ TEST(DocumentController, DocumentOptionsStayOfferedBehindTheModifyPassword) {
     }
 }
 
+TEST(DocumentController, PrintingFollowsTheAuthorAndTheOpeningMode) {
+    // A reader of a read-only document prints; a published (browse mode)
+    // document and one whose author hid "打印" do not.
+    struct Case {
+        OpeningMode mode;
+        bool authorHides;
+        bool printable;
+    } cases[] = {{OpeningMode::Normal, false, true},
+                 {OpeningMode::ReadOnly, false, true},
+                 {OpeningMode::Browse, false, false},
+                 {OpeningMode::Normal, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << c.authorHides);
+        Document d;
+        d.openingMode = c.mode;
+        d.hiddenMenus[static_cast<size_t>(MenuCode::Print) - 1] = c.authorHides;
+        EXPECT_EQ(Permissions::of(d, c.mode != OpeningMode::Normal).visible(MenuCode::Print), c.printable);
+    }
+}
+
 TEST(DocumentController, AChangeThatFailsHalfwayLeavesNothingBehind) {
     Fixture f;
     const auto before = f.state();

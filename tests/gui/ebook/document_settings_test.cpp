@@ -241,7 +241,9 @@ TEST_F(DocumentSettingsTest, ConfirmWritesEveryOptionAndTheReopenedDocumentShows
     EXPECT_FALSE(m_window->actions().action(act::Forward)->isVisible());
     EXPECT_FALSE(m_window->actions().action(act::SettingsDocument)->isVisible());
     EXPECT_FALSE(m_window->actions().action(act::SettingsSkin)->isVisible());
-    EXPECT_FALSE(m_window->actions().action(act::FilePrint)->isVisible());
+    // "打印图标" hides the toolbar's button; the menu line stays.
+    EXPECT_FALSE(m_window->actions().action(act::PrintButton)->isVisible());
+    EXPECT_TRUE(m_window->actions().action(act::FilePrint)->isVisible());
     EXPECT_FALSE(m_window->actions().action(act::SaveAs)->isVisible());
     EXPECT_FALSE(m_window->mainToolBar()->isVisible());
     EXPECT_FALSE(m_window->sideTabs()->isVisible());
