@@ -101,10 +101,18 @@ TEST(DesktopAssociation, ADoubleClickedDocumentStartsTheProgram) {
     const fs::path document = dir / "文书.tdk";
     const Bytes bytes = test::buildDocument(test::DocumentSpec{});
     writeFile(document, bytes);
-    // What a file manager does on a double click, through either opener.
-    for (const std::vector<std::string>& opener :
-         {std::vector<std::string>{"gio", "open", document.string()}, std::vector<std::string>{"xdg-open", document.string()}}) {
+    // What a file manager does on a double click: GLib's opener, and
+    // xdg-open as a GNOME session runs it (it hands the file to gio; its
+    // desktop-less fallback sniffs content with file(1) and never sees
+    // desktop types).
+    struct Case {
+        std::vector<std::string> opener;
+        const char* desktop;
+    } cases[] = {{{"gio", "open", document.string()}, ""}, {{"xdg-open", document.string()}, "GNOME"}};
+    for (const Case& c : cases) {
+        const std::vector<std::string>& opener = c.opener;
         SCOPED_TRACE(opener.front());
+        const ScopedEnv session("XDG_CURRENT_DESKTOP", c.desktop);
         fs::remove(opened);
         ASSERT_TRUE(runChild(opener, std::chrono::seconds(20)).succeeded());
         bool seen = false;
