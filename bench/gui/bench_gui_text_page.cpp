@@ -25,7 +25,11 @@
 namespace tavlo {
 namespace {
 
-constexpr size_t kPageBytes = 50u << 20;
+// TAVLO_BENCH_PAGE_MB overrides the page size (a quick run).
+size_t pageBytes() {
+    const int mb = qEnvironmentVariableIntValue("TAVLO_BENCH_PAGE_MB");
+    return size_t(mb > 0 ? mb : 50) << 20;
+}
 
 std::string longText(size_t bytes) {
     const std::string line = utf8ToGbk("这是一段用于测试打开很长的文本页面的中文正文，包含标点和数字 12345。\r\n");
@@ -53,12 +57,13 @@ struct Fixture {
         spec.entries.push_back(first);
         test::EntrySpec big;
         big.name = "长页";
-        const std::string text = longText(kPageBytes);
         if (plain) {
+            const std::string text = longText(pageBytes());
             big.plainText = true;
             big.page.assign(text.begin(), text.end());
         } else {
-            const std::string rtf = test::richEditRtf(text);
+            // Each GBK byte is written \'xx: a quarter of the text makes the page's size.
+            const std::string rtf = test::richEditRtf(longText(pageBytes() / 4));
             big.page.assign(rtf.begin(), rtf.end());
         }
         spec.entries.push_back(std::move(big));

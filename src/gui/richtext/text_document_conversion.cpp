@@ -476,11 +476,18 @@ size_t RichDocumentLoader::append(const RichDocument& rich, size_t from, size_t 
     return i;
 }
 
-void RichDocumentLoader::finish(const RichDocument& rich) {
+void RichDocumentLoader::setPageEnd(const RichDocument& rich) {
     const auto& ps = rich.paragraphs;
+    const int end = ps.empty() ? -1 : int(ps.back().end);
     QTextFrameFormat root = m_doc->rootFrame()->frameFormat();
-    root.setProperty(kLastEnd, ps.empty() ? -1 : int(ps.back().end));
+    // A new frame format lays the whole document out again: only when it changes.
+    if (root.hasProperty(kLastEnd) && root.intProperty(kLastEnd) == end) return;
+    root.setProperty(kLastEnd, end);
     m_doc->rootFrame()->setFrameFormat(root);
+}
+
+void RichDocumentLoader::finish(const RichDocument& rich) {
+    setPageEnd(rich);
     m_doc->setUndoRedoEnabled(m_undo);
     m_doc->setModified(false);
     m_finished = true;

@@ -34,6 +34,9 @@ public:
     // about `characters` bytes of text went in (a table goes in whole);
     // returns the index of the next paragraph to append.
     size_t append(const RichDocument& rich, size_t from, size_t to, size_t characters);
+    // How the page ends, kept with the document. Cheap while little is
+    // loaded: changing it later lays the whole document out again.
+    void setPageEnd(const RichDocument& rich);
     // After the last paragraph: how the page ends, undo as it was.
     void finish(const RichDocument& rich);
 

@@ -140,6 +140,8 @@ private:
             m_next = 0;
         }
         m_first = RichDocument();
+        m_loader->setPageEnd(*m_whole);
+        m_length = m_edit->document()->characterCount();
         step();
     }
 
