@@ -439,6 +439,13 @@ TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
               }()))
                   .trimmed(),
               QStringLiteral("真的转换"));
+
+    // Every Word page, through the worker.
+    m_window->controller().editEntry("页面", 1,
+                                     [&](DocumentSession& s) { s.storePage(1, 2, Bytes(bytes.begin(), bytes.end())); });
+    select(0);
+    EXPECT_EQ(m_editing.buttons->allWordToWeb(), 1) << m_prompts.notices.join('|').toStdString();
+    EXPECT_EQ(entry(1).pageKind, 10);
 }
 
 }  // namespace
