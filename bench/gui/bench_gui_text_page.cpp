@@ -32,7 +32,8 @@ size_t pageBytes() {
 }
 
 std::string longText(size_t bytes) {
-    const std::string line = utf8ToGbk("这是一段用于测试打开很长的文本页面的中文正文，包含标点和数字 12345。\r\n");
+    const std::string line =
+        utf8ToGbk("这是一段用于测试打开很长的文本页面的中文正文，包含标点和数字 12345。\r\n");
     std::string text;
     text.reserve(bytes + line.size());
     while (text.size() < bytes) text += line;
@@ -69,8 +70,9 @@ struct Fixture {
         spec.entries.push_back(std::move(big));
         const QString path = root.filePath(QStringLiteral("bench.tdk"));
         writeFile(pathFromUtf8(path.toStdString()), test::buildDocument(spec));
-        window = std::make_unique<TForm1>(PlatformPaths::under(pathFromUtf8(root.filePath("home").toStdString())),
-                                          TForm1::Services{&prompts, &shell, &office, &media});
+        window =
+            std::make_unique<TForm1>(PlatformPaths::under(pathFromUtf8(root.filePath("home").toStdString())),
+                                     TForm1::Services{&prompts, &shell, &office, &media});
         installEditing(*window, prompts, shell);
         window->resize(1000, 700);
         window->show();
@@ -138,7 +140,9 @@ BENCHMARK(BM_OpenLongTextPage)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::k
 
 }  // namespace
 
-void closeBenchWindows() { fixtures().clear(); }
+void closeBenchWindows() {
+    fixtures().clear();
+}
 }  // namespace tavlo
 
 int main(int argc, char** argv) {

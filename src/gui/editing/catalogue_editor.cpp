@@ -316,7 +316,8 @@ bool CatalogueEditor::add(AddMode mode) {
     return addEntry(mode, false, {});
 }
 
-bool CatalogueEditor::addWithPage(AddMode mode, const std::function<void(DocumentSession&, size_t)>& storePage) {
+bool CatalogueEditor::addWithPage(AddMode mode,
+                                  const std::function<void(DocumentSession&, size_t)>& storePage) {
     return addEntry(mode, true, storePage);
 }
 
@@ -362,11 +363,14 @@ bool CatalogueEditor::addEntry(AddMode mode, bool ownPage,
     if (!web && m_hooks.editorPage) page = m_hooks.editorPage();
     const bool done = run([&](DocumentController& d) {
         std::optional<size_t> added;
-        d.edit("添加目录", {}, [&](DocumentSession& s) {
-            added = s.catalogue().myaddml(at, mode, name, record);
-            if (page) s.savedata(*added, *page);
-            if (storePage) storePage(s, *added);
-        }, [&] { return added; });
+        d.edit(
+            "添加目录", {},
+            [&](DocumentSession& s) {
+                added = s.catalogue().myaddml(at, mode, name, record);
+                if (page) s.savedata(*added, *page);
+                if (storePage) storePage(s, *added);
+            },
+            [&] { return added; });
         return added.has_value();
     });
     if (!done) return false;

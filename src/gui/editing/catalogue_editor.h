@@ -97,7 +97,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-
     bool addEntry(AddMode mode, bool ownPage, const std::function<void(DocumentSession&, size_t)>& storePage);
     // Runs one edit on the controller; a failure's message is shown.
     bool run(const std::function<bool(DocumentController&)>& edit);

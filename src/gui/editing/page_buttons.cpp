@@ -16,10 +16,10 @@
 #include "common/gbk.h"
 #include "help_request.h"
 #include "office_tool.h"
-#include "save_target.h"
-#include "text_file_bytes.h"
 #include "package/shipped_data.h"
+#include "save_target.h"
 #include "text_document_conversion.h"
+#include "text_file_bytes.h"
 #include "window_parts.h"
 
 namespace tavlo {
@@ -119,11 +119,13 @@ QString freshNameIn(const QString& folder, const QString& prefix, const QString&
 
 // The plain text of a Word file (GBK, CR LF), for the search; empty when
 // the converter gives none.
-std::string wordSearchText(OfficeTool& office, const QString& docFile, const QString& runFolder, int& counter) {
+std::string wordSearchText(OfficeTool& office, const QString& docFile, const QString& runFolder,
+                           int& counter) {
     if (!office.available()) return {};
     const QString folder = freshNameIn(runFolder, QStringLiteral("conv"), QString(), counter);
     QDir().mkpath(folder);
-    const QString text = office.convert(docFile, QStringLiteral("txt:Text (encoded):GBK,CRLF"), folder, nullptr);
+    const QString text =
+        office.convert(docFile, QStringLiteral("txt:Text (encoded):GBK,CRLF"), folder, nullptr);
     const QByteArray bytes = text.isEmpty() ? QByteArray() : readAll(text);
     QDir(folder).removeRecursively();
     return bytes.toStdString();
@@ -132,7 +134,8 @@ std::string wordSearchText(OfficeTool& office, const QString& docFile, const QSt
 }  // namespace
 
 std::optional<ConvertedWebPage> convertWordToWebPage(OfficeTool& office, const QString& docFile,
-                                                     const QString& runFolder, int& counter, bool searchText) {
+                                                     const QString& runFolder, int& counter,
+                                                     bool searchText) {
     const QString folder = freshNameIn(runFolder, QStringLiteral("conv"), QString(), counter);
     QDir().mkpath(folder);
     QString error;
@@ -166,8 +169,7 @@ std::optional<ConvertedWebPage> convertWordToWebPage(OfficeTool& office, const Q
     return out;
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 PageButtons::PageButtons(WindowParts& window, UserPrompts& prompts, ShellService& shell,
                          CatalogueEditor& catalogue, std::unique_ptr<OfficeTool> office, QWidget* bar,
@@ -293,9 +295,8 @@ bool PageButtons::newOfficePage(bool excel) {
     const QString file = freshName(QStringLiteral("tmp"), extension);
     if (!QFile::copy(blank, file)) return false;
     // The entry and its page in one undoable step, named "未命名".
-    const bool added = m_catalogue.addWithPage(AddMode::Sibling, [&](DocumentSession& s, size_t index) {
-        s.savehtmdata(index, toPath(file));
-    });
+    const bool added = m_catalogue.addWithPage(
+        AddMode::Sibling, [&](DocumentSession& s, size_t index) { s.savehtmdata(index, toPath(file)); });
     if (!added) {
         QFile::remove(file);
         return false;
@@ -317,8 +318,9 @@ void PageButtons::handOut(const QString& file, int index) {
     QPointer<PageButtons> self(this);
     m_shell.openAndReport(file, [self, excel](bool ok) {
         if (ok || !self) return;
-        self->m_prompts.showNotice(kNotice, excel ? QStringLiteral("调用外部程序失败，可能是本机没有装Excel软件!")
-                                                  : QStringLiteral("调用外部程序失败，可能是本机没有装Word软件!"));
+        self->m_prompts.showNotice(kNotice,
+                                   excel ? QStringLiteral("调用外部程序失败，可能是本机没有装Excel软件!")
+                                         : QStringLiteral("调用外部程序失败，可能是本机没有装Word软件!"));
     });
 }
 
@@ -389,10 +391,11 @@ bool PageButtons::wordToText() {
     // The word processor works off the GUI thread; the window waits.
     OfficeTool* office = m_office.get();
     const QString produced =
-        docFile.isEmpty() ? QString()
-                          : runInBackground<QString>(&m_window.mainWindow(), QStringLiteral("正在转换..."), [&] {
-                                return office->convert(docFile, QStringLiteral("rtf"), folder, nullptr);
-                            });
+        docFile.isEmpty()
+            ? QString()
+            : runInBackground<QString>(&m_window.mainWindow(), QStringLiteral("正在转换..."), [&] {
+                  return office->convert(docFile, QStringLiteral("rtf"), folder, nullptr);
+              });
     const QString rtf = QDir(runFolder()).filePath(QStringLiteral("tempdoc.rtf"));
     QFile::remove(rtf);
     const bool ok = !produced.isEmpty() && QFile::rename(produced, rtf);
@@ -502,10 +505,12 @@ int PageButtons::allWordToWeb() {
             [&](const std::atomic<bool>& cancel, const WorkProgress& progress) {
                 std::vector<Converted> done;
                 for (size_t k = 0; k < count; ++k) {
-                    progress(k, QStringLiteral("正在转换 %1 (%2/%3)").arg(sources[k].name).arg(k + 1).arg(count));
+                    progress(
+                        k, QStringLiteral("正在转换 %1 (%2/%3)").arg(sources[k].name).arg(k + 1).arg(count));
                     if (beforePage) beforePage(k);
                     if (cancel.load()) break;
-                    if (auto page = convertWordToWebPage(*office, sources[k].docFile, folder, counter, search))
+                    if (auto page =
+                            convertWordToWebPage(*office, sources[k].docFile, folder, counter, search))
                         done.push_back({sources[k].index, std::move(*page)});
                 }
                 return done;

@@ -1,7 +1,6 @@
 #include "text_document_conversion.h"
 
 #include <QAtomicInt>
-#include <limits>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
@@ -9,6 +8,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <QVariantList>
+#include <limits>
 
 #include "font_fallback.h"
 #include "picture_image.h"
@@ -412,8 +412,7 @@ void appendTable(RichDocument& rich, ModelBuilder& builder, QTextTable* table) {
 
 }  // namespace
 
-RichDocumentLoader::RichDocumentLoader(QTextDocument* doc)
-    : m_doc(doc), m_undo(doc->isUndoRedoEnabled()) {
+RichDocumentLoader::RichDocumentLoader(QTextDocument* doc) : m_doc(doc), m_undo(doc->isUndoRedoEnabled()) {
     doc->setUndoRedoEnabled(false);  // loading is not an edit, and undo records cost time
     doc->clear();
     m_cursor = QTextCursor(doc);

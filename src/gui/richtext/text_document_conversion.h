@@ -44,7 +44,7 @@ private:
     QPointer<QTextDocument> m_doc;
     QTextCursor m_cursor;
     bool m_undo = true;
-    bool m_firstBlock = true;  // the document's first block is still unused
+    bool m_firstBlock = true;   // the document's first block is still unused
     bool m_afterTable = false;  // the cursor is in the block Qt put after a table
     bool m_finished = false;
 };

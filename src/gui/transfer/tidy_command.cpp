@@ -43,8 +43,8 @@ std::optional<std::pair<size_t, std::vector<size_t>>> TidyCommand::askForSubtree
 TidyJobResult TidyCommand::tidySubtree() {
     const auto subtree = askForSubtree(QStringLiteral("是否删除当前目录下的文档硬回车和空格?"));
     if (!subtree) return {};
-    return tidy(QStringLiteral("整理当前目录下文档"), QStringLiteral("正在整理"), subtree->second, subtree->first,
-                false, tidyJob());
+    return tidy(QStringLiteral("整理当前目录下文档"), QStringLiteral("正在整理"), subtree->second,
+                subtree->first, false, tidyJob());
 }
 
 TidyJobResult TidyCommand::plainTextSubtree() {
@@ -58,7 +58,8 @@ TidyCommand::Job TidyCommand::tidyJob() const {
     DefaultPageFormat format;
     const DocumentController& document = m_window.controller();
     if (const auto& block = document.document().defaultFormatting) format = readDefaultPageFormat(*block);
-    return [format](const std::vector<size_t>& entries, const std::function<std::pair<Bytes, bool>(size_t)>& read,
+    return [format](const std::vector<size_t>& entries,
+                    const std::function<std::pair<Bytes, bool>(size_t)>& read,
                     const std::atomic<bool>& cancel, const std::function<void(size_t)>& beforePage) {
         return runTidyJob(entries, read, format, cancel, beforePage);
     };
@@ -93,10 +94,10 @@ TidyJobResult TidyCommand::tidy(const QString& operation, const QString& doing,
                 return job(entries, read, cancel, [&](size_t k) {
                     if (k < count)
                         progress(k, doing + QStringLiteral(" %1 (%2/%3)")
-                                        .arg(QString::fromStdString(
-                                            gbkToUtf8(session.catalogue().tree().name(entries[k]))))
-                                        .arg(k + 1)
-                                        .arg(count));
+                                                .arg(QString::fromStdString(
+                                                    gbkToUtf8(session.catalogue().tree().name(entries[k]))))
+                                                .arg(k + 1)
+                                                .arg(count));
                     if (m_beforePage) m_beforePage(k);
                 });
             });
@@ -126,11 +127,12 @@ TidyJobResult TidyCommand::tidy(const QString& operation, const QString& doing,
     m_window.selectEntry(static_cast<int>(select));
     m_window.showEntryAgain(static_cast<int>(select));
     if (!result.untouched.empty())
-        m_prompts.showNotice(kNotice, skipPlain ? QStringLiteral("有%1个文档含有图片、表格或GBK不能表示的文字，"
-                                                                 "或不能读取，没有转换成纯文本。")
-                                                      .arg(result.untouched.size())
-                                                : QStringLiteral("有%1个文档含有GBK不能表示的文字或不能读取，没有整理。")
-                                                      .arg(result.untouched.size()));
+        m_prompts.showNotice(
+            kNotice, skipPlain ? QStringLiteral("有%1个文档含有图片、表格或GBK不能表示的文字，"
+                                                "或不能读取，没有转换成纯文本。")
+                                     .arg(result.untouched.size())
+                               : QStringLiteral("有%1个文档含有GBK不能表示的文字或不能读取，没有整理。")
+                                     .arg(result.untouched.size()));
     return result;
 }
 

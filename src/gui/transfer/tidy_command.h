@@ -34,10 +34,9 @@ public:
     void setBeforePageHook(std::function<void(size_t)> hook) { m_beforePage = std::move(hook); }
 
 private:
-    using Job = std::function<TidyJobResult(const std::vector<size_t>& entries,
-                                            const std::function<std::pair<Bytes, bool>(size_t)>& read,
-                                            const std::atomic<bool>& cancel,
-                                            const std::function<void(size_t)>& beforePage)>;
+    using Job = std::function<TidyJobResult(
+        const std::vector<size_t>& entries, const std::function<std::pair<Bytes, bool>(size_t)>& read,
+        const std::atomic<bool>& cancel, const std::function<void(size_t)>& beforePage)>;
     // Runs job over the rich-text pages among entries; afterwards `select`
     // is selected and shown again, the tree collapsed. skipPlain: pages
     // already stored as plain text are not among them.

@@ -35,7 +35,8 @@ bool onlyText(const RichDocument& rich) {
 
 TidyJobResult runPlainTextJob(const std::vector<size_t>& entries,
                               const std::function<std::pair<Bytes, bool>(size_t)>& read,
-                              const std::atomic<bool>& cancel, const std::function<void(size_t)>& beforePage) {
+                              const std::atomic<bool>& cancel,
+                              const std::function<void(size_t)>& beforePage) {
     TidyJobResult result;
     for (size_t k = 0; k < entries.size(); ++k) {
         if (beforePage) beforePage(k);

@@ -41,6 +41,7 @@ TidyJobResult runTidyJob(const std::vector<size_t>& entries,
 // GBK cannot hold, is left as it was (untouched): plain text would lose them.
 TidyJobResult runPlainTextJob(const std::vector<size_t>& entries,
                               const std::function<std::pair<Bytes, bool>(size_t)>& read,
-                              const std::atomic<bool>& cancel, const std::function<void(size_t)>& beforePage = {});
+                              const std::atomic<bool>& cancel,
+                              const std::function<void(size_t)>& beforePage = {});
 
 }  // namespace tavlo

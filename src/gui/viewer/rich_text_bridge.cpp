@@ -66,7 +66,8 @@ size_t firstPartEnd(const QByteArray& bytes, bool plain) {
         const size_t nl = text.find('\n', kFirstPart);
         return nl == std::string_view::npos ? 0 : nl + 1;
     }
-    for (size_t at = text.find("\\par", kFirstPart); at != std::string_view::npos; at = text.find("\\par", at + 4)) {
+    for (size_t at = text.find("\\par", kFirstPart); at != std::string_view::npos;
+         at = text.find("\\par", at + 4)) {
         const size_t after = at + 4;
         if (after < size && !std::isalpha(static_cast<unsigned char>(text[after]))) return after;
     }
@@ -108,8 +109,8 @@ public:
         auto* watcher = new QFutureWatcher<std::shared_ptr<const RichDocument>>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { parsed(watcher->result()); });
         watcher->setFuture(QtConcurrent::run([bytes, plain, format] {
-            return std::make_shared<const RichDocument>(
-                parsePage(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), plain, format));
+            return std::make_shared<const RichDocument>(parsePage(
+                std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), plain, format));
         }));
     }
 
@@ -119,9 +120,7 @@ public:
 private:
     // The text is only ours to extend while nobody else changed its length
     // (a new page, the editor emptied); formats laid over it leave it whole.
-    bool stillOurs() const {
-        return m_edit && m_edit->document()->characterCount() == m_length;
-    }
+    bool stillOurs() const { return m_edit && m_edit->document()->characterCount() == m_length; }
 
     void parsed(std::shared_ptr<const RichDocument> whole) {
         if (!stillOurs()) {
@@ -133,7 +132,8 @@ private:
         // The first screen must be the start of the whole page; otherwise
         // the page is loaded again from its start.
         const auto& all = m_whole->paragraphs;
-        if (m_shown > all.size() || !std::equal(m_first.paragraphs.begin(), m_first.paragraphs.begin() + m_shown, all.begin())) {
+        if (m_shown > all.size() ||
+            !std::equal(m_first.paragraphs.begin(), m_first.paragraphs.begin() + m_shown, all.begin())) {
             m_loader.reset();
             m_loader = std::make_unique<RichDocumentLoader>(m_edit->document());
             m_length = m_edit->document()->characterCount();

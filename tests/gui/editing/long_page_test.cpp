@@ -19,7 +19,8 @@ using test::waitUntil;
 // GBK text of about `bytes` bytes: numbered lines, so a lost or doubled part shows.
 std::string numberedLines(size_t bytes) {
     std::string text;
-    for (int i = 0; text.size() < bytes; ++i) text += utf8ToGbk("第" + std::to_string(i) + "行，长页面的正文。\r\n");
+    for (int i = 0; text.size() < bytes; ++i)
+        text += utf8ToGbk("第" + std::to_string(i) + "行，长页面的正文。\r\n");
     return text;
 }
 

@@ -5,13 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QThread>
-#include <QProgressDialog>
-#include <QPushButton>
 #include <atomic>
 
 #include "catalogue_editor.h"
@@ -202,11 +202,23 @@ TEST_F(PageButtonsTest, ApplicationThatDoesNotStartIsSaid) {
         const char* notice;
     };
     const Case cases[] = {
-        {"new Word page", [&] { select(0); return m_editing.buttons->newOfficePage(false); },
+        {"new Word page",
+         [&] {
+             select(0);
+             return m_editing.buttons->newOfficePage(false);
+         },
          "调用外部程序失败，可能是本机没有装Word软件!"},
-        {"new Excel page", [&] { select(0); return m_editing.buttons->newOfficePage(true); },
+        {"new Excel page",
+         [&] {
+             select(0);
+             return m_editing.buttons->newOfficePage(true);
+         },
          "调用外部程序失败，可能是本机没有装Excel软件!"},
-        {"Word page edited outside", [&] { select(1); return m_editing.buttons->editOfficePage(); },
+        {"Word page edited outside",
+         [&] {
+             select(1);
+             return m_editing.buttons->editOfficePage();
+         },
          "调用外部程序失败，可能是本机没有装Word软件!"},
     };
     for (const Case& c : cases) {
@@ -259,7 +271,8 @@ TEST_F(PageButtonsTest, WordConversions) {
 TEST_F(PageButtonsTest, AllWordPagesConvertOffTheWindowAndCancelKeepsWhatWasDone) {
     // Word pages at entries 0, 1 and 2.
     for (size_t i : {size_t(0), size_t(2)})
-        m_window->controller().editEntry("页面", i, [i](DocumentSession& s) { s.storePage(i, 2, toBytes("WORD")); });
+        m_window->controller().editEntry("页面", i,
+                                         [i](DocumentSession& s) { s.storePage(i, 2, toBytes("WORD")); });
     select(3);
     bool windowDisabled = false;
     m_editing.buttons->setBeforeConversionHook([&](size_t k) {
@@ -441,8 +454,8 @@ TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
               QStringLiteral("真的转换"));
 
     // Every Word page, through the worker.
-    m_window->controller().editEntry("页面", 1,
-                                     [&](DocumentSession& s) { s.storePage(1, 2, Bytes(bytes.begin(), bytes.end())); });
+    m_window->controller().editEntry(
+        "页面", 1, [&](DocumentSession& s) { s.storePage(1, 2, Bytes(bytes.begin(), bytes.end())); });
     select(0);
     EXPECT_EQ(m_editing.buttons->allWordToWeb(), 1) << m_prompts.notices.join('|').toStdString();
     EXPECT_EQ(entry(1).pageKind, 10);

@@ -93,9 +93,10 @@ protected:
         DocumentSpec s;
         s.entries = {richEntry("第一章", "第一章的正文"), richEntry("第一节", "第一行\r\n第二行", 1)};
         EntrySpec picture = richEntry("图片节", "", 1);
-        const std::string rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
-                                "\\pard\\f0 " + utf8ToGbk("看图") +
-                                "{\\pict\\pngblip\\picw1\\pich1\\picwgoal15\\pichgoal15 89504e47}\\par}";
+        const std::string rtf =
+            "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+            "\\pard\\f0 " +
+            utf8ToGbk("看图") + "{\\pict\\pngblip\\picw1\\pich1\\picwgoal15\\pichgoal15 89504e47}\\par}";
         picture.page = bytesOf(rtf);
         s.entries.push_back(picture);
         EntrySpec plain;
