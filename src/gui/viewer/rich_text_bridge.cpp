@@ -124,7 +124,7 @@ private:
 
     void parsed(std::shared_ptr<const RichDocument> whole) {
         if (!stillOurs()) {
-            stop();
+            giveUp();
             return;
         }
         m_whole = std::move(whole);
@@ -147,7 +147,7 @@ private:
 
     void step() {
         if (!stillOurs()) {
-            stop();
+            giveUp();
             return;
         }
         QElapsedTimer clock;
@@ -167,6 +167,12 @@ private:
         }
         m_edit->setReadOnly(m_readOnlyAfter);
         m_edit->document()->setModified(false);
+        stop();
+    }
+
+    // The editor holds someone else's text now: it edits as the page would have.
+    void giveUp() {
+        if (m_edit) m_edit->setReadOnly(m_readOnlyAfter);
         stop();
     }
 

@@ -92,11 +92,13 @@ TEST_F(LongPageTest, AnotherPageOrReplacedTextEndsTheLoad) {
     EXPECT_TRUE(m_edit.document()->isUndoRedoEnabled());
 
     loadPlainTextPage(&m_edit, longPage);
+    setTextPageReadOnly(&m_edit, false);
     ASSERT_TRUE(textPageLoading(&m_edit));
     m_edit.clear();
     ASSERT_TRUE(waitWhole());
     test::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(m_edit.toPlainText().isEmpty());
+    EXPECT_FALSE(m_edit.isReadOnly());
 }
 
 }  // namespace
