@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -81,10 +83,33 @@ bool itemsFitTheirSections(const Document& doc) {
 
 }  // namespace
 
-size_t opentdkfile11(DocumentSession& session, const fs::path& other, bool paste) {
+struct MergePlan::State {
+    Document doc;
+    ScratchLengths lengths;
+    struct Carried {
+        size_t entry;
+        std::vector<AttachmentRecord> records;
+    };
+    std::vector<Carried> attachments;
+    std::optional<ScratchRollback> rollback;
+};
+
+MergePlan::MergePlan() = default;
+MergePlan::MergePlan(MergePlan&&) noexcept = default;
+MergePlan& MergePlan::operator=(MergePlan&&) noexcept = default;
+MergePlan::~MergePlan() = default;
+
+size_t MergePlan::entryCount() const {
+    return m_state ? m_state->doc.entryCount() : 0;
+}
+
+MergePlan prepareMerge(const DocumentSession& session, const fs::path& other, bool paste) {
     if (session.readOnly()) throw MergeRefused("当前文件要处于可修改模式下才可添加另一文件!");
 
-    Document doc;
+    MergePlan plan;
+    plan.m_state = std::make_unique<MergePlan::State>();
+    MergePlan::State& st = *plan.m_state;
+    Document& doc = st.doc;
     try {
         if (!paste && checkDocument(other) != HeaderCheck::Ok) throw MergeRefused(kBadFile);
         doc = loadDocument(other);
@@ -97,20 +122,14 @@ size_t opentdkfile11(DocumentSession& session, const fs::path& other, bool paste
     if (doc.openingMode != OpeningMode::Normal) throw MergeRefused("被添加的文件必须是普通打开模式");
     if (!paste && (!doc.passwords.open.empty() || !doc.passwords.modify.empty()))
         throw MergeRefused("被添加的文件打开密码和修改密码必须为空!");
-    Catalogue& catalogue = session.catalogue();
-    catalogue.checkMergeLimit(doc.entryCount());
+    session.catalogue().checkMergeLimit(doc.entryCount());
     if (!itemsFitTheirSections(doc)) throw MergeRefused(kBadFile);
 
     // Attachment records and the reach of their data, all checked before any write.
     const ItemReader otherReader(doc);
-    struct Carried {
-        size_t entry;
-        std::vector<AttachmentRecord> records;
-    };
-    std::vector<Carried> attachments;
     for (size_t i = 0; i < doc.entryCount(); ++i) {
         if (doc.entries[i].attachmentCount <= 0) continue;
-        Carried c{i, {}};
+        MergePlan::State::Carried c{i, {}};
         try {
             c.records = otherReader.attachments(i);
         } catch (const FormatError&) {
@@ -124,26 +143,24 @@ size_t opentdkfile11(DocumentSession& session, const fs::path& other, bool paste
                     doc.bases.documentEnd)
                 throw MergeRefused(kBadFile);
         }
-        attachments.push_back(std::move(c));
+        st.attachments.push_back(std::move(c));
     }
 
     const ScratchFiles& scratch = session.scratch();
-    const ScratchLengths lengths = session.scratchLengths();
+    st.lengths = session.scratchLengths();
     const uint64_t musicSize = static_cast<uint64_t>(std::max(doc.extension.musicSectionSize(), 0));
     // Rebased offsets must fit the 32-bit fields: checked by rebasing first.
-    std::vector<CatalogueEntry> records;
-    records.reserve(doc.entryCount());
     try {
-        for (const auto& e : doc.entries) records.push_back(rebaseMergedEntry(e, lengths));
+        for (const auto& e : doc.entries) (void)rebaseMergedEntry(e, st.lengths);
     } catch (const FormatError&) {
         throw MergeRefused(kBadFile);
     }
 
-    ScratchRollback rollback({scratch.page, scratch.link, scratch.music, scratch.attachment});
+    st.rollback.emplace(std::vector<fs::path>{scratch.page, scratch.link, scratch.music, scratch.attachment});
     appendRange(doc.path, doc.bases.page, doc.bases.link - doc.bases.page, scratch.page);
     appendRange(doc.path, doc.bases.link, doc.bases.extension - doc.bases.link, scratch.link);
     appendRange(doc.path, doc.bases.music, musicSize, scratch.music);
-    for (auto& c : attachments) {
+    for (auto& c : st.attachments) {
         for (auto& r : c.records) {
             std::error_code ec;
             const uint64_t at =
@@ -156,19 +173,33 @@ size_t opentdkfile11(DocumentSession& session, const fs::path& other, bool paste
             r.location = 1;
         }
     }
+    return plan;
+}
 
+size_t commitMerge(DocumentSession& session, MergePlan& plan) {
+    if (!plan.m_state) throw std::logic_error("commitMerge: no prepared merge");
+    MergePlan::State& st = *plan.m_state;
+    Catalogue& catalogue = session.catalogue();
+    // The catalogue may have changed since the plan was made.
+    catalogue.checkMergeLimit(st.doc.entryCount());
     // appendDocument rebases the records itself; hand it the originals.
-    const size_t first = catalogue.appendDocument(doc.catalogue, doc.entries, lengths);
+    const size_t first = catalogue.appendDocument(st.doc.catalogue, st.doc.entries, st.lengths);
     try {
-        for (const auto& c : attachments) session.writeAttachmentHeaders(first + c.entry, c.records);
+        for (const auto& c : st.attachments) session.writeAttachmentHeaders(first + c.entry, c.records);
     } catch (...) {
-        catalogue.eraseBlock(first, doc.entryCount());
+        catalogue.eraseBlock(first, st.doc.entryCount());
         throw;
     }
-    rollback.done();
+    st.rollback->done();
+    plan.m_state.reset();
     session.setPageDirty(false);
     session.markChanged();
     return first;
+}
+
+size_t opentdkfile11(DocumentSession& session, const fs::path& other, bool paste) {
+    MergePlan plan = prepareMerge(session, other, paste);
+    return commitMerge(session, plan);
 }
 
 }  // namespace tavlo

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 
 #include "common/error.h"
 
@@ -24,6 +25,33 @@ class MergeRefused : public TavloError {
 public:
     using TavloError::TavloError;
 };
+
+// A merge in two halves, so the long part can run off the GUI thread:
+// prepareMerge reads and checks the other file and appends its data to the
+// scratch files (it only reads the session, which must take no edits
+// meanwhile); commitMerge then adds the entries. A plan dropped without
+// being committed cuts the scratch files back.
+class MergePlan {
+public:
+    MergePlan();
+    MergePlan(MergePlan&&) noexcept;
+    MergePlan& operator=(MergePlan&&) noexcept;
+    ~MergePlan();
+    // Entries the merge adds (0 once committed).
+    size_t entryCount() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    friend MergePlan prepareMerge(const DocumentSession&, const fs::path&, bool);
+    friend size_t commitMerge(DocumentSession&, MergePlan&);
+};
+
+// Throws what opentdkfile11 throws, before any entry is added.
+MergePlan prepareMerge(const DocumentSession& session, const fs::path& other, bool paste = false);
+// Returns the index of the first appended entry; throws CatalogueLimitError
+// when the catalogue grew meanwhile, and IoError (the catalogue as it was).
+size_t commitMerge(DocumentSession& session, MergePlan& plan);
 
 // Merges `other` into the session; returns the index of the first appended
 // entry. Throws MergeRefused ("当前文件要处于可修改模式下才可添加另一文件!",

@@ -191,6 +191,7 @@ void CatalogueEditor::wireActions() {
     m_menu->addAction(reg.addAction(act::MlSaveSubtree, QStringLiteral("目录另存为文书")));
     m_menu->addAction(reg.addAction(act::MlTidyAll, QStringLiteral("整理全部文档(&Q)")));
     m_menu->addAction(reg.addAction(act::MlTidySubtree, QStringLiteral("整理当前目录下文档(&P)")));
+    m_menu->addAction(reg.addAction(act::MlPlainTextSubtree, QStringLiteral("当前目录下文档->纯文本(&T)")));
     m_menu->addSeparator();
     // The window's music command, in the entry's own menu as well.
     if (QAction* music = action(act::EntryMusic)) m_menu->addAction(music);
@@ -312,6 +313,16 @@ bool CatalogueEditor::run(const std::function<bool(DocumentController&)>& edit) 
 }
 
 bool CatalogueEditor::add(AddMode mode) {
+    return addEntry(mode, false, {});
+}
+
+bool CatalogueEditor::addWithPage(AddMode mode,
+                                  const std::function<void(DocumentSession&, size_t)>& storePage) {
+    return addEntry(mode, true, storePage);
+}
+
+bool CatalogueEditor::addEntry(AddMode mode, bool ownPage,
+                               const std::function<void(DocumentSession&, size_t)>& storePage) {
     if (!editable()) return false;
     OpenDocument* od = m_window.ensureDocument();
     if (!od) return false;
@@ -319,7 +330,9 @@ bool CatalogueEditor::add(AddMode mode) {
         m_prompts.showNotice(kNotice, QStringLiteral("已达到最大目录数，%1\n另新建一文件吧!").arg(Catalogue::kMaxEntries));
         return false;
     }
-    const bool web = m_hooks.webSurface && m_hooks.webSurface();
+    // A page of its own is shown in the web surface, like a loaded page:
+    // the editor's text neither names it nor becomes its page.
+    const bool web = ownPage || (m_hooks.webSurface && m_hooks.webSurface());
     const bool blank = m_window.settings().newEntriesBlank();
     if (blank) {
         if (m_hooks.blankEditor) m_hooks.blankEditor();
@@ -350,10 +363,14 @@ bool CatalogueEditor::add(AddMode mode) {
     if (!web && m_hooks.editorPage) page = m_hooks.editorPage();
     const bool done = run([&](DocumentController& d) {
         std::optional<size_t> added;
-        d.edit("添加目录", {}, [&](DocumentSession& s) {
-            added = s.catalogue().myaddml(at, mode, name, record);
-            if (page) s.savedata(*added, *page);
-        }, [&] { return added; });
+        d.edit(
+            "添加目录", {},
+            [&](DocumentSession& s) {
+                added = s.catalogue().myaddml(at, mode, name, record);
+                if (page) s.savedata(*added, *page);
+                if (storePage) storePage(s, *added);
+            },
+            [&] { return added; });
         return added.has_value();
     });
     if (!done) return false;

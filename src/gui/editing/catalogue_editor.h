@@ -51,6 +51,10 @@ public:
 
     // The commands; false when nothing changed.
     bool add(AddMode mode);
+    // A new entry with a page of its own (a new Word or Excel page), named
+    // "未命名" and stored by storePage(session, index) in the same undoable
+    // step; the editor's text is neither its name nor its page.
+    bool addWithPage(AddMode mode, const std::function<void(DocumentSession&, size_t)>& storePage);
     void startRename();
     bool rename(int index, const QString& name);
     bool remove(bool askFirst = true);
@@ -93,7 +97,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-
+    bool addEntry(AddMode mode, bool ownPage, const std::function<void(DocumentSession&, size_t)>& storePage);
     // Runs one edit on the controller; a failure's message is shown.
     bool run(const std::function<bool(DocumentController&)>& edit);
     // Undo or redo, showing the current page again when it changed.

@@ -1,24 +1,25 @@
 #include "page_buttons.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "background_work.h"
 #include "catalogue_editor.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "help_request.h"
 #include "office_tool.h"
-#include "save_target.h"
-#include "text_file_bytes.h"
 #include "package/shipped_data.h"
+#include "save_target.h"
 #include "text_document_conversion.h"
+#include "text_file_bytes.h"
 #include "window_parts.h"
 
 namespace tavlo {
@@ -106,7 +107,69 @@ const SaveAsKind kSaveAsKinds[] = {
     {1, "网页文件(*.mht)|*.MHT", ".mht"},
 };
 
+// A name in folder not used yet: prefix + N + extension, N counting on.
+QString freshNameIn(const QString& folder, const QString& prefix, const QString& extension, int& counter) {
+    const QDir dir(folder);
+    QString path;
+    do {
+        path = dir.filePath(prefix + QString::number(++counter) + extension);
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+// The plain text of a Word file (GBK, CR LF), for the search; empty when
+// the converter gives none.
+std::string wordSearchText(OfficeTool& office, const QString& docFile, const QString& runFolder,
+                           int& counter) {
+    if (!office.available()) return {};
+    const QString folder = freshNameIn(runFolder, QStringLiteral("conv"), QString(), counter);
+    QDir().mkpath(folder);
+    const QString text =
+        office.convert(docFile, QStringLiteral("txt:Text (encoded):GBK,CRLF"), folder, nullptr);
+    const QByteArray bytes = text.isEmpty() ? QByteArray() : readAll(text);
+    QDir(folder).removeRecursively();
+    return bytes.toStdString();
+}
+
 }  // namespace
+
+std::optional<ConvertedWebPage> convertWordToWebPage(OfficeTool& office, const QString& docFile,
+                                                     const QString& runFolder, int& counter,
+                                                     bool searchText) {
+    const QString folder = freshNameIn(runFolder, QStringLiteral("conv"), QString(), counter);
+    QDir().mkpath(folder);
+    QString error;
+    const QString html = office.convert(docFile, QStringLiteral("html"), folder, &error);
+    if (html.isEmpty()) {
+        QDir(folder).removeRecursively();
+        return std::nullopt;
+    }
+    // The page and its pictures: "temphtm" N ".htm" with its ".files" folder.
+    ConvertedWebPage out;
+    out.page = freshNameIn(runFolder, QStringLiteral("temphtm"), QStringLiteral(".htm"), counter);
+    const QString base = QFileInfo(out.page).completeBaseName();
+    out.files = QDir(runFolder).filePath(base + QStringLiteral(".files"));
+    QDir().mkpath(out.files);
+    QByteArray text = readAll(html);
+    const QStringList produced = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : produced) {
+        if (QDir(folder).filePath(name) == html) continue;
+        QFile::rename(QDir(folder).filePath(name), QDir(out.files).filePath(name));
+        const QByteArray from = name.toUtf8();
+        const QByteArray to = (base + QStringLiteral(".files/") + name).toUtf8();
+        text.replace("\"" + from, "\"" + to);
+        text.replace("=" + from, "=" + to);
+    }
+    QDir(folder).removeRecursively();
+    if (!writeBytes(out.page, text)) {
+        QDir(out.files).removeRecursively();
+        return std::nullopt;
+    }
+    if (searchText) out.search = wordSearchText(office, docFile, runFolder, counter);
+    return out;
+}
+
+namespace {}  // namespace
 
 PageButtons::PageButtons(WindowParts& window, UserPrompts& prompts, ShellService& shell,
                          CatalogueEditor& catalogue, std::unique_ptr<OfficeTool> office, QWidget* bar,
@@ -197,12 +260,7 @@ QString PageButtons::runFolder() const {
 }
 
 QString PageButtons::freshName(const QString& prefix, const QString& extension) {
-    const QDir dir(runFolder());
-    QString path;
-    do {
-        path = dir.filePath(prefix + QString::number(++m_counter) + extension);
-    } while (QFileInfo::exists(path));
-    return path;
+    return freshNameIn(runFolder(), prefix, extension, m_counter);
 }
 
 QString PageButtons::writeCurrentPage(int index, const QString& extension) {
@@ -236,25 +294,34 @@ bool PageButtons::newOfficePage(bool excel) {
     }
     const QString file = freshName(QStringLiteral("tmp"), extension);
     if (!QFile::copy(blank, file)) return false;
-    if (!m_catalogue.add(AddMode::Sibling)) return false;
-    const int index = m_window.currentEntry();
-    try {
-        doc->controller().editEntry("新建页面", static_cast<size_t>(index), [&](DocumentSession& s) {
-            s.savehtmdata(static_cast<size_t>(index), toPath(file));
-        });
-    } catch (const std::exception& e) {
-        m_window.messages().logFailure(QStringLiteral("保存页面"), 0, e.what());
-        m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
+    // The entry and its page in one undoable step, named "未命名".
+    const bool added = m_catalogue.addWithPage(
+        AddMode::Sibling, [&](DocumentSession& s, size_t index) { s.savehtmdata(index, toPath(file)); });
+    if (!added) {
+        QFile::remove(file);
         return false;
     }
+    const int index = m_window.currentEntry();
     showAgain(index);
     m_catalogue.startRename();
+    handOut(file, index);
+    return true;
+}
+
+void PageButtons::handOut(const QString& file, int index) {
     m_officeFile = file;
     m_officeEntry = index;
-    m_shell.openWithDefaultApplication(file);
     if (QPushButton* confirm = m_confirm)
         confirm->setEnabled(true);
-    return true;
+    // The desktop's opener says whether an application took the file.
+    const bool excel = file.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive);
+    QPointer<PageButtons> self(this);
+    m_shell.openAndReport(file, [self, excel](bool ok) {
+        if (ok || !self) return;
+        self->m_prompts.showNotice(kNotice,
+                                   excel ? QStringLiteral("调用外部程序失败，可能是本机没有装Excel软件!")
+                                         : QStringLiteral("调用外部程序失败，可能是本机没有装Word软件!"));
+    });
 }
 
 bool PageButtons::editOfficePage() {
@@ -263,14 +330,11 @@ bool PageButtons::editOfficePage() {
     if ((kind != 2 && kind != 3) || !doc || doc->readOnly()) return false;
     const int index = m_window.currentEntry();
     const QString file = writeCurrentPage(index, kind == 2 ? QStringLiteral(".doc") : QStringLiteral(".xls"));
-    if (file.isEmpty() || !m_shell.openWithDefaultApplication(file)) {
+    if (file.isEmpty()) {
         m_prompts.showNotice(kNotice, QStringLiteral("调用外部程序失败!"));
         return false;
     }
-    m_officeFile = file;
-    m_officeEntry = index;
-    if (QPushButton* confirm = m_confirm)
-        confirm->setEnabled(true);
+    handOut(file, index);
     return true;
 }
 
@@ -298,14 +362,8 @@ bool PageButtons::takeBackOfficePage() {
 }
 
 std::string PageButtons::searchTextOf(const QString& docFile) {
-    if (!m_office || !m_office->available()) return {};
-    const QString folder = freshName(QStringLiteral("conv"), QString());
-    QDir().mkpath(folder);
-    const QString text =
-        m_office->convert(docFile, QStringLiteral("txt:Text (encoded):GBK,CRLF"), folder, nullptr);
-    const QByteArray bytes = text.isEmpty() ? QByteArray() : readAll(text);
-    QDir(folder).removeRecursively();
-    return bytes.toStdString();
+    if (!m_office) return {};
+    return wordSearchText(*m_office, docFile, runFolder(), m_counter);
 }
 
 // The shown page is an editable Word page and the converter is there;
@@ -330,9 +388,14 @@ bool PageButtons::wordToText() {
     const QString docFile = writeCurrentPage(index, QStringLiteral(".doc"));
     const QString folder = freshName(QStringLiteral("conv"), QString());
     QDir().mkpath(folder);
-    QString error;
+    // The word processor works off the GUI thread; the window waits.
+    OfficeTool* office = m_office.get();
     const QString produced =
-        docFile.isEmpty() ? QString() : m_office->convert(docFile, QStringLiteral("rtf"), folder, &error);
+        docFile.isEmpty()
+            ? QString()
+            : runInBackground<QString>(&m_window.mainWindow(), QStringLiteral("正在转换..."), [&] {
+                  return office->convert(docFile, QStringLiteral("rtf"), folder, nullptr);
+              });
     const QString rtf = QDir(runFolder()).filePath(QStringLiteral("tempdoc.rtf"));
     QFile::remove(rtf);
     const bool ok = !produced.isEmpty() && QFile::rename(produced, rtf);
@@ -364,38 +427,12 @@ bool PageButtons::wordToText() {
     return true;
 }
 
-bool PageButtons::convertToWeb(int index, const QString& docFile) {
+bool PageButtons::storeWebPage(int index, const ConvertedWebPage& converted) {
     OpenDocument* doc = m_window.document();
-    const QString folder = freshName(QStringLiteral("conv"), QString());
-    QDir().mkpath(folder);
-    QString error;
-    const QString html = m_office->convert(docFile, QStringLiteral("html"), folder, &error);
-    if (html.isEmpty()) {
-        QDir(folder).removeRecursively();
-        return false;
-    }
-    // The page and its pictures: "temphtm" N ".htm" with its ".files" folder.
-    const QString page = freshName(QStringLiteral("temphtm"), QStringLiteral(".htm"));
-    const QString base = QFileInfo(page).completeBaseName();
-    const QString files = QDir(runFolder()).filePath(base + QStringLiteral(".files"));
-    QDir().mkpath(files);
-    QByteArray text = readAll(html);
-    const QStringList produced = QDir(folder).entryList(QDir::Files);
-    for (const QString& name : produced) {
-        if (QDir(folder).filePath(name) == html) continue;
-        QFile::rename(QDir(folder).filePath(name), QDir(files).filePath(name));
-        const QByteArray from = name.toUtf8();
-        const QByteArray to = (base + QStringLiteral(".files/") + name).toUtf8();
-        text.replace("\"" + from, "\"" + to);
-        text.replace("=" + from, "=" + to);
-    }
-    QDir(folder).removeRecursively();
-    if (!writeBytes(page, text)) return false;
-    const std::string search =
-        m_window.settings().importedWebWithoutSearch() ? std::string() : searchTextOf(docFile);
     try {
         doc->controller().editEntry("转换", static_cast<size_t>(index), [&](DocumentSession& s) {
-            s.saveWebPage(static_cast<size_t>(index), toPath(page), toPath(files), search);
+            s.saveWebPage(static_cast<size_t>(index), toPath(converted.page), toPath(converted.files),
+                          converted.search);
         });
     } catch (const std::exception& e) {
         m_window.messages().logFailure(QStringLiteral("保存页面"), 0, e.what());
@@ -409,12 +446,24 @@ bool PageButtons::wordToWeb() {
     if (!readyToConvertWordPage()) return false;
     const int index = m_window.currentEntry();
     const QString docFile = writeCurrentPage(index, QStringLiteral(".doc"));
-    const bool ok = !docFile.isEmpty() && convertToWeb(index, docFile);
+    std::optional<ConvertedWebPage> converted;
+    if (!docFile.isEmpty()) {
+        // The word processor works off the GUI thread; the window waits.
+        const bool search = !m_window.settings().importedWebWithoutSearch();
+        const QString folder = runFolder();
+        OfficeTool* office = m_office.get();
+        int counter = m_counter;
+        converted = runInBackground<std::optional<ConvertedWebPage>>(
+            &m_window.mainWindow(), QStringLiteral("正在转换..."),
+            [&] { return convertWordToWebPage(*office, docFile, folder, counter, search); });
+        m_counter = counter;
+    }
     QFile::remove(docFile);
-    if (!ok) {
+    if (!converted) {
         m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败!"));
         return false;
     }
+    if (!storeWebPage(index, *converted)) return false;
     showAgain(index);
     return true;
 }
@@ -426,19 +475,70 @@ int PageButtons::allWordToWeb() {
         m_prompts.showNotice(kNotice, QStringLiteral("Word初始化失败，不能进行转换!"));
         return 0;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_window.mainWindow().setEnabled(false);
-    int converted = 0;
+    // Each Word page goes to a file of its own here; the word processor
+    // then works through them off the GUI thread, with progress and cancel.
+    struct Source {
+        int index;
+        QString name;
+        QString docFile;
+    };
+    std::vector<Source> sources;
     for (int i = 0; i < doc->entryCount(); ++i) {
         if (doc->session().catalogue().entry(static_cast<size_t>(i)).pageKind != 2) continue;
         const QString docFile = writeCurrentPage(i, QStringLiteral(".doc"));
-        if (!docFile.isEmpty() && convertToWeb(i, docFile)) ++converted;
-        QFile::remove(docFile);
+        if (!docFile.isEmpty()) sources.push_back({i, m_window.catalogue()->name(i), docFile});
     }
-    m_window.mainWindow().setEnabled(true);
-    QApplication::restoreOverrideCursor();
+    struct Converted {
+        int index;
+        ConvertedWebPage page;
+    };
+    const bool search = !m_window.settings().importedWebWithoutSearch();
+    const QString folder = runFolder();
+    OfficeTool* office = m_office.get();
+    int counter = m_counter;
+    const auto beforePage = m_beforeConversion;
+    const size_t count = sources.size();
+    std::vector<Converted> converted;
+    try {
+        converted = runCancellable<std::vector<Converted>>(
+            m_window.mainWindow(), QStringLiteral("转换"), QStringLiteral("正在转换..."), count,
+            [&](const std::atomic<bool>& cancel, const WorkProgress& progress) {
+                std::vector<Converted> done;
+                for (size_t k = 0; k < count; ++k) {
+                    progress(
+                        k, QStringLiteral("正在转换 %1 (%2/%3)").arg(sources[k].name).arg(k + 1).arg(count));
+                    if (beforePage) beforePage(k);
+                    if (cancel.load()) break;
+                    if (auto page =
+                            convertWordToWebPage(*office, sources[k].docFile, folder, counter, search))
+                        done.push_back({sources[k].index, std::move(*page)});
+                }
+                return done;
+            });
+    } catch (const std::exception& e) {
+        m_window.messages().logFailure(QStringLiteral("转换"), 0, e.what());
+    }
+    m_counter = counter;
+    for (const Source& source : sources) QFile::remove(source.docFile);
+    // What was converted is stored, a cancelled run's pages included, as
+    // one undoable step.
+    if (!converted.empty()) {
+        std::vector<size_t> entries;
+        for (const Converted& c : converted) entries.push_back(static_cast<size_t>(c.index));
+        try {
+            doc->controller().edit("转换", entries, [&](DocumentSession& s) {
+                for (const Converted& c : converted)
+                    s.saveWebPage(static_cast<size_t>(c.index), toPath(c.page.page), toPath(c.page.files),
+                                  c.page.search);
+            });
+        } catch (const std::exception& e) {
+            m_window.messages().logFailure(QStringLiteral("保存页面"), 0, e.what());
+            m_prompts.showNotice(kNotice, QStringLiteral("保存当前文档出错!"));
+            converted.clear();
+        }
+    }
     showAgain(m_window.currentEntry());
-    return converted;
+    return static_cast<int>(converted.size());
 }
 
 bool PageButtons::openHelp() {

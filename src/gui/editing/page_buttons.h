@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform_services.h"
 
@@ -18,6 +20,18 @@ namespace tavlo {
 class WindowParts;
 class CatalogueEditor;
 class OfficeTool;
+
+// A Word file converted into a web page in the run folder: the page, its
+// ".files" folder, and the plain text for the search (GBK, may be empty).
+struct ConvertedWebPage {
+    QString page;
+    QString files;
+    std::string search;
+};
+// Runs on any thread: touches only the converter and files in runFolder;
+// counter numbers the names it makes.
+std::optional<ConvertedWebPage> convertWordToWebPage(OfficeTool& office, const QString& docFile,
+                                                     const QString& runFolder, int& counter, bool searchText);
 
 class PageButtons : public QObject {
     Q_OBJECT
@@ -42,7 +56,12 @@ public:
     // "当前word->文本格式", "当前word->网页格式", "所有word格式->网页格式".
     bool wordToText();
     bool wordToWeb();
+    // Every Word page, off the GUI thread with progress and cancel; what
+    // was converted is stored as one undoable step. Returns the number stored.
     int allWordToWeb();
+    // Called on the worker before each page of allWordToWeb (its position):
+    // tests cancel there.
+    void setBeforeConversionHook(std::function<void(size_t)> hook) { m_beforeConversion = std::move(hook); }
     // "使用帮助": a second instance on the help document at its topic.
     bool openHelp();
     // The current Word or Excel page handed to its application for editing.
@@ -63,9 +82,12 @@ private:
     // A name in the run folder not used yet: prefix + N + extension.
     QString freshName(const QString& prefix, const QString& extension);
     QString writeCurrentPage(int index, const QString& extension);
-    bool convertToWeb(int index, const QString& docFile);
+    bool storeWebPage(int index, const ConvertedWebPage& converted);
     std::string searchTextOf(const QString& docFile);
     void showAgain(int index);
+    // The Office file goes to its application for editing; "确认修改" takes
+    // it back. A failure to start the application is said.
+    void handOut(const QString& file, int index);
 
     WindowParts& m_window;
     UserPrompts& m_prompts;
@@ -78,6 +100,7 @@ private:
     int m_counter = 0;
     QString m_officeFile;
     int m_officeEntry = -1;
+    std::function<void(size_t)> m_beforeConversion;
 };
 
 }  // namespace tavlo

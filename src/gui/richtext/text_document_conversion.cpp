@@ -8,6 +8,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <QVariantList>
+#include <limits>
 
 #include "font_fallback.h"
 #include "picture_image.h"
@@ -411,16 +412,24 @@ void appendTable(RichDocument& rich, ModelBuilder& builder, QTextTable* table) {
 
 }  // namespace
 
-void loadRichDocument(QTextDocument* doc, const RichDocument& rich) {
-    const bool undo = doc->isUndoRedoEnabled();
+RichDocumentLoader::RichDocumentLoader(QTextDocument* doc) : m_doc(doc), m_undo(doc->isUndoRedoEnabled()) {
     doc->setUndoRedoEnabled(false);  // loading is not an edit, and undo records cost time
     doc->clear();
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
+    m_cursor = QTextCursor(doc);
+}
+
+RichDocumentLoader::~RichDocumentLoader() {
+    // Left unfinished (another page came): the document edits as before.
+    if (m_doc && !m_finished) m_doc->setUndoRedoEnabled(m_undo);
+}
+
+size_t RichDocumentLoader::append(const RichDocument& rich, size_t from, size_t to, size_t characters) {
     const auto& ps = rich.paragraphs;
-    bool firstBlock = true;   // the document's first block is still unused
-    bool afterTable = false;  // the cursor is in the block Qt put after a table
-    for (size_t i = 0; i < ps.size();) {
+    to = std::min(to, ps.size());
+    size_t taken = 0;
+    size_t i = from;
+    m_cursor.beginEditBlock();
+    while (i < to && taken < characters) {
         if (auto row = rowAt(ps, i)) {
             std::vector<RowSpan> rows{*row};
             size_t next = row->last + 1;
@@ -430,39 +439,63 @@ void loadRichDocument(QTextDocument* doc, const RichDocument& rich) {
                 rows.push_back(*more);
                 next = more->last + 1;
             }
-            if (firstBlock) {
+            if (m_firstBlock) {
                 // Qt keeps a block before a table at the start of a document.
                 QTextBlockFormat filler;
                 filler.setProperty(kFiller, true);
-                cursor.setBlockFormat(filler);
+                m_cursor.setBlockFormat(filler);
             }
-            insertTable(cursor, ps, rows);
+            insertTable(m_cursor, ps, rows);
             QTextBlockFormat filler;
             filler.setProperty(kFiller, true);
-            cursor.setBlockFormat(filler);
-            firstBlock = false;
-            afterTable = true;
+            m_cursor.setBlockFormat(filler);
+            m_firstBlock = false;
+            m_afterTable = true;
+            for (size_t k = i; k < next; ++k)
+                for (const Inline& in : ps[k].inlines) taken += in.text.size() + 1;
             i = next;
             continue;
         }
         QTextBlockFormat bf = qtBlockFormat(ps[i].format);
         if (ps[i].end == ParaEnd::Cell) bf.setProperty(kCellEnd, true);
-        if (firstBlock || afterTable) {
-            cursor.setBlockFormat(bf);
+        if (m_firstBlock || m_afterTable) {
+            m_cursor.setBlockFormat(bf);
         } else {
-            cursor.insertBlock(bf);
+            m_cursor.insertBlock(bf);
         }
-        insertInlines(cursor, ps[i]);
-        firstBlock = false;
-        afterTable = false;
+        insertInlines(m_cursor, ps[i]);
+        for (const Inline& in : ps[i].inlines) taken += in.text.size() + 1;
+        ++taken;
+        m_firstBlock = false;
+        m_afterTable = false;
         ++i;
     }
-    QTextFrameFormat root = doc->rootFrame()->frameFormat();
-    root.setProperty(kLastEnd, ps.empty() ? -1 : int(ps.back().end));
-    doc->rootFrame()->setFrameFormat(root);
-    cursor.endEditBlock();
-    doc->setUndoRedoEnabled(undo);
-    doc->setModified(false);
+    m_cursor.endEditBlock();
+    m_doc->setModified(false);
+    return i;
+}
+
+void RichDocumentLoader::setPageEnd(const RichDocument& rich) {
+    const auto& ps = rich.paragraphs;
+    const int end = ps.empty() ? -1 : int(ps.back().end);
+    QTextFrameFormat root = m_doc->rootFrame()->frameFormat();
+    // A new frame format lays the whole document out again: only when it changes.
+    if (root.hasProperty(kLastEnd) && root.intProperty(kLastEnd) == end) return;
+    root.setProperty(kLastEnd, end);
+    m_doc->rootFrame()->setFrameFormat(root);
+}
+
+void RichDocumentLoader::finish(const RichDocument& rich) {
+    setPageEnd(rich);
+    m_doc->setUndoRedoEnabled(m_undo);
+    m_doc->setModified(false);
+    m_finished = true;
+}
+
+void loadRichDocument(QTextDocument* doc, const RichDocument& rich) {
+    RichDocumentLoader loader(doc);
+    loader.append(rich, 0, rich.paragraphs.size(), std::numeric_limits<size_t>::max());
+    loader.finish(rich);
 }
 
 RichDocument richDocumentFromQt(const QTextDocument* doc) {

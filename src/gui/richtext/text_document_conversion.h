@@ -7,6 +7,7 @@
 // rows and how paragraphs end. Lengths become pixels at 96 dpi (twips / 15),
 // which converts back to the same twips.
 
+#include <QPointer>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,6 +20,34 @@ namespace tavlo {
 
 // Replaces the document's content with the model (undo history cleared).
 void loadRichDocument(QTextDocument* doc, const RichDocument& rich);
+
+// loadRichDocument a part at a time, so a long page can show its beginning
+// while the rest follows: the document is emptied and takes no undo
+// records until finish.
+class RichDocumentLoader {
+public:
+    explicit RichDocumentLoader(QTextDocument* doc);
+    ~RichDocumentLoader();
+    RichDocumentLoader(const RichDocumentLoader&) = delete;
+    RichDocumentLoader& operator=(const RichDocumentLoader&) = delete;
+    // Appends the paragraphs from `from` on, stopping before `to` or once
+    // about `characters` bytes of text went in (a table goes in whole);
+    // returns the index of the next paragraph to append.
+    size_t append(const RichDocument& rich, size_t from, size_t to, size_t characters);
+    // How the page ends, kept with the document. Cheap while little is
+    // loaded: changing it later lays the whole document out again.
+    void setPageEnd(const RichDocument& rich);
+    // After the last paragraph: how the page ends, undo as it was.
+    void finish(const RichDocument& rich);
+
+private:
+    QPointer<QTextDocument> m_doc;
+    QTextCursor m_cursor;
+    bool m_undo = true;
+    bool m_firstBlock = true;   // the document's first block is still unused
+    bool m_afterTable = false;  // the cursor is in the block Qt put after a table
+    bool m_finished = false;
+};
 // The model of what the document holds now.
 RichDocument richDocumentFromQt(const QTextDocument* doc);
 

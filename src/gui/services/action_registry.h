@@ -53,6 +53,7 @@ inline constexpr ActionId MlExportTree{"ml.exportTree"};
 inline constexpr ActionId MlSaveSubtree{"ml.saveSubtree"};
 inline constexpr ActionId MlTidyAll{"ml.tidyAll"};
 inline constexpr ActionId MlTidySubtree{"ml.tidySubtree"};
+inline constexpr ActionId MlPlainTextSubtree{"ml.plainTextSubtree"};
 inline constexpr ActionId MlMoveUp{"ml.moveUp"};
 inline constexpr ActionId MlMoveDown{"ml.moveDown"};
 inline constexpr ActionId MlMoveLeft{"ml.moveLeft"};

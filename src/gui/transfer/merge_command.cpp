@@ -1,5 +1,6 @@
 #include "merge_command.h"
 
+#include "background_work.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "import/merge_document.h"
@@ -32,13 +33,27 @@ bool MergeCommand::merge(const std::filesystem::path& other) {
     }
     if (document.saving() || !m_window.ensureDocument()) return false;
     try {
-        // The edited page is stored before the catalogue grows.
-        if (!document.flushPage()) return false;
+        // The other file is read and its data copied off the GUI thread
+        // while the document takes no edits (the edited page is stored
+        // first); the entries are then added as one undoable step.
+        MergePlan plan;
+        {
+            const DocumentSession& session = document.beginExclusiveWrite();
+            struct End {
+                DocumentController& d;
+                ~End() { d.endExclusiveWrite(); }
+            } end{document};
+            plan = runInBackground<MergePlan>(&m_window.mainWindow(), QStringLiteral("正在合并导入文件..."),
+                                              [this, &session, &other] {
+                                                  if (m_beforeRead) m_beforeRead();
+                                                  return prepareMerge(session, other);
+                                              });
+        }
         bool merged = false;
         document.edit(
             kOperation.toStdString(), {},
             [&](DocumentSession& session) {
-                opentdkfile11(session, other);
+                commitMerge(session, plan);
                 merged = true;
             },
             [] { return std::optional<size_t>(0); });

@@ -1,10 +1,12 @@
 #pragma once
 // "合并导入文件(&T)": every entry of another document file is appended to
 // the open document as one undoable step; a refused file leaves it unchanged
-// and the notice says why.
+// and the notice says why. The other file is read off the GUI thread while
+// the window takes no input and a progress box shows.
 
 #include <QObject>
 #include <filesystem>
+#include <functional>
 
 #include "platform_services.h"
 
@@ -21,10 +23,14 @@ public:
     void chooseFile();
     // True when the other document's entries were added.
     bool merge(const std::filesystem::path& other);
+    // Called on the worker thread before the other file is read: tests
+    // look at the window there.
+    void setBeforeReadHook(std::function<void()> hook) { m_beforeRead = std::move(hook); }
 
 private:
     WindowParts& m_window;
     UserPrompts& m_prompts;
+    std::function<void()> m_beforeRead;
 };
 
 }  // namespace tavlo

@@ -25,31 +25,56 @@ TidyJobResult TidyCommand::tidyAll() {
         return {};
     std::vector<size_t> entries(document.entryCount());
     for (size_t i = 0; i < entries.size(); ++i) entries[i] = i;
-    return tidy(QStringLiteral("整理全部文档"), entries, 0);
+    return tidy(QStringLiteral("整理全部文档"), QStringLiteral("正在整理"), entries, 0, false, tidyJob());
 }
 
-TidyJobResult TidyCommand::tidySubtree() {
+std::optional<std::pair<size_t, std::vector<size_t>>> TidyCommand::askForSubtree(const QString& question) {
     const DocumentController& document = m_window.controller();
     const int selected = m_window.currentEntry();
-    if (document.entryCount() == 0 || !document.canEdit() || selected < 0) return {};
-    if (m_prompts.ask(kNotice, QStringLiteral("是否删除当前目录下的文档硬回车和空格?"),
-                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return {};
+    if (document.entryCount() == 0 || !document.canEdit() || selected < 0) return std::nullopt;
+    if (m_prompts.ask(kNotice, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return std::nullopt;
     const size_t root = static_cast<size_t>(selected);
     std::vector<size_t> entries;
     for (size_t i = root + 1; i <= document.catalogue().getnextnodepos(root); ++i) entries.push_back(i);
-    return tidy(QStringLiteral("整理当前目录下文档"), entries, root);
+    return std::make_pair(root, std::move(entries));
 }
 
-TidyJobResult TidyCommand::tidy(const QString& operation, const std::vector<size_t>& candidates,
-                                size_t select) {
+TidyJobResult TidyCommand::tidySubtree() {
+    const auto subtree = askForSubtree(QStringLiteral("是否删除当前目录下的文档硬回车和空格?"));
+    if (!subtree) return {};
+    return tidy(QStringLiteral("整理当前目录下文档"), QStringLiteral("正在整理"), subtree->second,
+                subtree->first, false, tidyJob());
+}
+
+TidyJobResult TidyCommand::plainTextSubtree() {
+    const auto subtree = askForSubtree(QStringLiteral("是否将当前目录下的文本格式文档转换成纯文本格式?"));
+    if (!subtree) return {};
+    return tidy(QStringLiteral("当前目录下文档->纯文本"), QStringLiteral("正在转换"), subtree->second,
+                subtree->first, true, runPlainTextJob);
+}
+
+TidyCommand::Job TidyCommand::tidyJob() const {
+    DefaultPageFormat format;
+    const DocumentController& document = m_window.controller();
+    if (const auto& block = document.document().defaultFormatting) format = readDefaultPageFormat(*block);
+    return [format](const std::vector<size_t>& entries,
+                    const std::function<std::pair<Bytes, bool>(size_t)>& read,
+                    const std::atomic<bool>& cancel, const std::function<void(size_t)>& beforePage) {
+        return runTidyJob(entries, read, format, cancel, beforePage);
+    };
+}
+
+TidyJobResult TidyCommand::tidy(const QString& operation, const QString& doing,
+                                const std::vector<size_t>& candidates, size_t select, bool skipPlain,
+                                const Job& job) {
     DocumentController& document = m_window.controller();
     std::vector<size_t> entries;
-    for (size_t i : candidates)
-        if (document.catalogue().entry(i).pageKind == static_cast<uint8_t>(PageKind::RichText))
+    for (size_t i : candidates) {
+        const CatalogueEntry& e = document.catalogue().entry(i);
+        if (e.pageKind == static_cast<uint8_t>(PageKind::RichText) && !(skipPlain && e.hasPlainTextPage()))
             entries.push_back(i);
-    DefaultPageFormat format;
-    if (const auto& block = document.document().defaultFormatting) format = readDefaultPageFormat(*block);
+    }
     TidyJobResult result;
     try {
         // The edited page is stored first; no edit is taken while the pages are read.
@@ -66,13 +91,13 @@ TidyJobResult TidyCommand::tidy(const QString& operation, const std::vector<size
         result = runCancellable<TidyJobResult>(
             m_window.mainWindow(), operation, operation + QStringLiteral("..."), count,
             [&](const std::atomic<bool>& cancel, const WorkProgress& progress) {
-                return runTidyJob(entries, read, format, cancel, [&](size_t k) {
+                return job(entries, read, cancel, [&](size_t k) {
                     if (k < count)
-                        progress(k, QStringLiteral("正在整理 %1 (%2/%3)")
-                                        .arg(QString::fromStdString(
-                                            gbkToUtf8(session.catalogue().tree().name(entries[k]))))
-                                        .arg(k + 1)
-                                        .arg(count));
+                        progress(k, doing + QStringLiteral(" %1 (%2/%3)")
+                                                .arg(QString::fromStdString(
+                                                    gbkToUtf8(session.catalogue().tree().name(entries[k]))))
+                                                .arg(k + 1)
+                                                .arg(count));
                     if (m_beforePage) m_beforePage(k);
                 });
             });
@@ -102,8 +127,12 @@ TidyJobResult TidyCommand::tidy(const QString& operation, const std::vector<size
     m_window.selectEntry(static_cast<int>(select));
     m_window.showEntryAgain(static_cast<int>(select));
     if (!result.untouched.empty())
-        m_prompts.showNotice(kNotice, QStringLiteral("有%1个文档含有GBK不能表示的文字或不能读取，没有整理。")
-                                          .arg(result.untouched.size()));
+        m_prompts.showNotice(
+            kNotice, skipPlain ? QStringLiteral("有%1个文档含有图片、表格或GBK不能表示的文字，"
+                                                "或不能读取，没有转换成纯文本。")
+                                     .arg(result.untouched.size())
+                               : QStringLiteral("有%1个文档含有GBK不能表示的文字或不能读取，没有整理。")
+                                     .arg(result.untouched.size()));
     return result;
 }
 

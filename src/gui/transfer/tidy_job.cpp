@@ -2,6 +2,7 @@
 
 #include "common/gbk.h"
 #include "richtext/page_text.h"
+#include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 #include "richtext/text_tidy.h"
 
@@ -20,7 +21,59 @@ std::string withCrLf(const std::string& text) {
     return out;
 }
 
+// Text alone holds everything of the page: no pictures, no tables.
+bool onlyText(const RichDocument& rich) {
+    for (const Paragraph& p : rich.paragraphs) {
+        if (p.format.inTable || p.end == ParaEnd::Cell || p.rowEnd) return false;
+        for (const Inline& i : p.inlines)
+            if (i.kind == Inline::Kind::Picture) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+TidyJobResult runPlainTextJob(const std::vector<size_t>& entries,
+                              const std::function<std::pair<Bytes, bool>(size_t)>& read,
+                              const std::atomic<bool>& cancel,
+                              const std::function<void(size_t)>& beforePage) {
+    TidyJobResult result;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        if (beforePage) beforePage(k);
+        if (cancel.load()) {
+            result.cancelled = true;
+            break;
+        }
+        const size_t entry = entries[k];
+        std::string gbk;
+        try {
+            const auto [bytes, storedPlain] = read(entry);
+            if (storedPlain) continue;
+            const std::string_view page(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            std::string utf8;
+            if (looksLikeRtf(page)) {
+                const RichDocument rich = parseRtf(page);
+                if (!onlyText(rich)) {
+                    result.untouched.push_back(entry);
+                    continue;
+                }
+                utf8 = rich.plainText();
+            } else {
+                utf8 = pageTextUtf8(page, false);
+            }
+            gbk = utf8ToGbkChecked(withCrLf(utf8));
+        } catch (const std::exception&) {
+            result.untouched.push_back(entry);
+            continue;
+        }
+        TidiedPage out;
+        out.entry = entry;
+        out.page.plainText = true;
+        out.page.rtf.assign(gbk.begin(), gbk.end());
+        result.pages.push_back(std::move(out));
+    }
+    return result;
+}
 
 TidyJobResult runTidyJob(const std::vector<size_t>& entries,
                          const std::function<std::pair<Bytes, bool>(size_t)>& read,

@@ -41,6 +41,8 @@ Transfer installTransfer(WindowParts& window, UserPrompts& prompts) {
          [tidy] { tidy->tidyAll(); });
     wire(actions.addAction(act::MlTidySubtree, QStringLiteral("整理当前目录下文档(&P)")), tidy,
          [tidy] { tidy->tidySubtree(); });
+    wire(actions.addAction(act::MlPlainTextSubtree, QStringLiteral("当前目录下文档->纯文本(&T)")), tidy,
+         [tidy] { tidy->plainTextSubtree(); });
     return transfer;
 }
 

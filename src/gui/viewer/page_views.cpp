@@ -60,7 +60,7 @@ public:
             loadPlainTextPage(edit, page.bytes, page.textFormat);
         else
             loadRichTextPage(edit, page.bytes);
-        edit->setReadOnly(ctx.readingMode);
+        setTextPageReadOnly(edit, ctx.readingMode);
         edit->moveCursor(QTextCursor::Start);
         edit->document()->setModified(false);
         m_host.showWidget(true);

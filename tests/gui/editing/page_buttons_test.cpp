@@ -5,10 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
+#include <atomic>
 
 #include "catalogue_editor.h"
 #include "common/file_io.h"
@@ -49,8 +53,10 @@ class FakeTool : public OfficeTool {
 public:
     bool installed = true;
     QStringList formats;
+    std::atomic<int> onGuiThread{0};
     bool available() const override { return installed; }
     QString convert(const QString& source, const QString& format, const QString& folder, QString*) override {
+        if (QThread::currentThread() == qApp->thread()) ++onGuiThread;
         formats << format.section(QLatin1Char(':'), 0, 0);
         const QString base = QDir(folder).filePath(QFileInfo(source).completeBaseName());
         if (format == QLatin1String("rtf")) {
@@ -150,6 +156,8 @@ TEST_F(PageButtonsTest, NewOfficePagesAreEditedOutsideAndTakenBack) {
     const int added = m_window->currentEntry();
     EXPECT_EQ(entry(added).pageKind, 2);
     EXPECT_EQ(page(added), QByteArray("BLANK-DOC"));
+    // Named as a new page, not after the text page shown before ("正文").
+    EXPECT_EQ(m_window->catalogue()->name(added), QStringLiteral("未命名"));
     ASSERT_EQ(m_shell.opened.size(), 1);
     const QString file = m_shell.opened.first();
     EXPECT_TRUE(file.endsWith(QLatin1String(".doc")));
@@ -174,6 +182,51 @@ TEST_F(PageButtonsTest, NewOfficePagesAreEditedOutsideAndTakenBack) {
     // Nothing handed out for this page: nothing taken back.
     select(0);
     EXPECT_FALSE(m_editing.buttons->takeBackOfficePage());
+    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+}
+
+TEST_F(PageButtonsTest, NewOfficePageIsOneUndoableStep) {
+    select(0);
+    ASSERT_TRUE(m_editing.buttons->newOfficePage(false));
+    ASSERT_EQ(m_window->document()->entryCount(), 5);
+    ASSERT_TRUE(m_editing.catalogue->undo());
+    EXPECT_EQ(m_window->document()->entryCount(), 4);
+    EXPECT_EQ(m_window->catalogue()->name(0), QStringLiteral("文字"));
+}
+
+TEST_F(PageButtonsTest, ApplicationThatDoesNotStartIsSaid) {
+    m_shell.openerSucceeds = false;
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"new Word page",
+         [&] {
+             select(0);
+             return m_editing.buttons->newOfficePage(false);
+         },
+         "调用外部程序失败，可能是本机没有装Word软件!"},
+        {"new Excel page",
+         [&] {
+             select(0);
+             return m_editing.buttons->newOfficePage(true);
+         },
+         "调用外部程序失败，可能是本机没有装Excel软件!"},
+        {"Word page edited outside",
+         [&] {
+             select(1);
+             return m_editing.buttons->editOfficePage();
+         },
+         "调用外部程序失败，可能是本机没有装Word软件!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_prompts.notices.clear();
+        c.run();
+        EXPECT_EQ(m_prompts.notices, QStringList{QString::fromUtf8(c.notice)});
+    }
 }
 
 TEST_F(PageButtonsTest, WordConversions) {
@@ -213,6 +266,44 @@ TEST_F(PageButtonsTest, WordConversions) {
     EXPECT_EQ(entry(1).pageKind, 0);
     EXPECT_EQ(QString::fromStdString(parseRtf(page(1).toStdString()).plainText()).trimmed(),
               QStringLiteral("转换的文字"));
+}
+
+TEST_F(PageButtonsTest, AllWordPagesConvertOffTheWindowAndCancelKeepsWhatWasDone) {
+    // Word pages at entries 0, 1 and 2.
+    for (size_t i : {size_t(0), size_t(2)})
+        m_window->controller().editEntry("页面", i,
+                                         [i](DocumentSession& s) { s.storePage(i, 2, toBytes("WORD")); });
+    select(3);
+    bool windowDisabled = false;
+    m_editing.buttons->setBeforeConversionHook([&](size_t k) {
+        QMetaObject::invokeMethod(
+            m_window.get(),
+            [&, k] {
+                windowDisabled = !m_window->isEnabled();
+                if (k != 1) return;
+                auto* box = m_window->findChild<QProgressDialog*>(QStringLiteral("workProgress"));
+                ASSERT_NE(box, nullptr);
+                box->findChild<QPushButton*>()->click();
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    EXPECT_EQ(m_editing.buttons->allWordToWeb(), 1);
+    EXPECT_TRUE(windowDisabled);
+    EXPECT_TRUE(m_window->isEnabled());
+    EXPECT_EQ(m_tool->onGuiThread.load(), 0);
+    EXPECT_EQ(entry(0).pageKind, 10);
+    EXPECT_EQ(entry(1).pageKind, 2);
+    EXPECT_EQ(entry(2).pageKind, 2);
+    EXPECT_GT(entry(0).searchTextLength, 0);
+
+    // Taken back in one step; run to its end, every Word page converts.
+    ASSERT_TRUE(m_editing.catalogue->undo());
+    EXPECT_EQ(entry(0).pageKind, 2);
+    m_editing.buttons->setBeforeConversionHook({});
+    EXPECT_EQ(m_editing.buttons->allWordToWeb(), 3);
+    for (int i : {0, 1, 2}) EXPECT_EQ(entry(i).pageKind, 10) << i;
+    EXPECT_EQ(entry(3).pageKind, 10);
+    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
 }
 
 TEST_F(PageButtonsTest, HelpStartsASecondInstanceAtItsTopic) {
@@ -361,6 +452,13 @@ TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
               }()))
                   .trimmed(),
               QStringLiteral("真的转换"));
+
+    // Every Word page, through the worker.
+    m_window->controller().editEntry(
+        "页面", 1, [&](DocumentSession& s) { s.storePage(1, 2, Bytes(bytes.begin(), bytes.end())); });
+    select(0);
+    EXPECT_EQ(m_editing.buttons->allWordToWeb(), 1) << m_prompts.notices.join('|').toStdString();
+    EXPECT_EQ(entry(1).pageKind, 10);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // text, catalogue, sub-tree and EPUB exports read back.
 
 #include <QAction>
+#include <QMetaObject>
+#include <QThread>
 
 #include "export_commands.h"
 #include "merge_command.h"
@@ -46,8 +48,19 @@ TEST_F(MergeExportTest, ASecondDocumentIsMergedAtTheEndAndUndoneInOneStep) {
     writeFile(otherPath, buildDocument(other));
     m_window->selectEntry(1);
     m_prompts.fileNames.push_back(qpath(otherPath));
+    // The file is read off the GUI thread, the window taking no input meanwhile.
+    bool offGuiThread = false;
+    bool windowDisabled = false;
+    m_transfer.merge->setBeforeReadHook([&] {
+        offGuiThread = QThread::currentThread() != m_window->thread();
+        QMetaObject::invokeMethod(
+            m_window.get(), [&] { windowDisabled = !m_window->isEnabled(); }, Qt::BlockingQueuedConnection);
+    });
 
     trigger(act::FileMerge);
+    EXPECT_TRUE(offGuiThread);
+    EXPECT_TRUE(windowDisabled);
+    EXPECT_TRUE(m_window->isEnabled());
 
     EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join("|").toStdString();
     EXPECT_EQ(names(), (std::vector<std::string>{"第一章", "-第一节", "第二章", "附录", "-附表"}));

@@ -85,5 +85,65 @@ TEST_F(TidyTest, NoAnswerChangesNothingAndCancelKeepsWhatWasDone) {
     EXPECT_TRUE(m_window->isEnabled());
 }
 
+// "第一章" with three children: a rich-text page, a page with a picture and
+// one already stored as plain text; then "第二章".
+class PlainTextTest : public TransferWindowTest {
+protected:
+    DocumentSpec spec() const override {
+        DocumentSpec s;
+        s.entries = {richEntry("第一章", "第一章的正文"), richEntry("第一节", "第一行\r\n第二行", 1)};
+        EntrySpec picture = richEntry("图片节", "", 1);
+        const std::string rtf =
+            "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+            "\\pard\\f0 " +
+            utf8ToGbk("看图") + "{\\pict\\pngblip\\picw1\\pich1\\picwgoal15\\pichgoal15 89504e47}\\par}";
+        picture.page = bytesOf(rtf);
+        s.entries.push_back(picture);
+        EntrySpec plain;
+        plain.name = "纯文本节";
+        plain.depth = 1;
+        plain.page = bytesOf(utf8ToGbk("已经是纯文本"));
+        plain.plainText = true;
+        s.entries.push_back(plain);
+        s.entries.push_back(richEntry("第二章", "第二章的正文"));
+        return s;
+    }
+    const CatalogueEntry& entry(size_t i) const { return m_window->controller().catalogue().entry(i); }
+    Bytes page(size_t i) const { return m_window->controller().session().readPage(i); }
+};
+
+TEST_F(PlainTextTest, ConvertsTheDescendantsTextPagesAsOneStep) {
+    const Bytes before[] = {page(0), page(1), page(2), page(3), page(4)};
+    m_window->selectEntry(0);
+    m_prompts.answers.push_back(QMessageBox::Yes);
+    trigger(act::MlPlainTextSubtree);
+    EXPECT_EQ(m_prompts.questions,
+              QStringList{QStringLiteral("是否将当前目录下的文本格式文档转换成纯文本格式?")});
+    // The descendant's text, stored as plain GBK text.
+    EXPECT_TRUE(entry(1).hasPlainTextPage());
+    EXPECT_EQ(page(1), bytesOf(utf8ToGbk("第一行\r\n第二行\r\n")));
+    // Not the selected entry itself, not an entry outside its sub-tree; the
+    // page with a picture keeps it, and the user is told.
+    for (size_t i : {size_t(0), size_t(2), size_t(4)}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(entry(i).hasPlainTextPage());
+        EXPECT_EQ(page(i), before[i]);
+    }
+    EXPECT_EQ(page(3), before[3]);
+    EXPECT_EQ(m_prompts.notices.size(), 1);
+    EXPECT_EQ(m_window->currentEntry(), 0);
+    trigger(act::MlUndo);
+    EXPECT_FALSE(entry(1).hasPlainTextPage());
+    EXPECT_EQ(page(1), before[1]);
+}
+
+TEST_F(PlainTextTest, NoAnswerChangesNothing) {
+    m_window->selectEntry(0);
+    m_prompts.answers.push_back(QMessageBox::No);
+    trigger(act::MlPlainTextSubtree);
+    EXPECT_FALSE(entry(1).hasPlainTextPage());
+    EXPECT_FALSE(m_window->controller().canUndo());
+}
+
 }  // namespace
 }  // namespace tavlo::test
