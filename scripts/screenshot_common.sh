@@ -35,3 +35,13 @@ screens_workspace() {
   doc="$work/示例文书.tdk"
   if [ -x "$build/bin/tavlo_demo_document" ]; then "$build/bin/tavlo_demo_document" "$doc"; fi
 }
+
+# screens_run PROGRAM ARG...: runs the picture-taking program under a virtual
+# X server (offscreen when there is none); its output is shown on failure.
+screens_run() {
+  if command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@" >"$work/screens.log" 2>&1 || { cat "$work/screens.log"; exit 1; }
+  else
+    QT_QPA_PLATFORM=offscreen "$@" >"$work/screens.log" 2>&1 || { cat "$work/screens.log"; exit 1; }
+  fi
+}

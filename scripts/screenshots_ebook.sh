@@ -13,10 +13,5 @@ screens_folders "${1:-}"
 # tavlo_shipped builds bin/tavlo with its shipped tail.
 screens_build tavlo_ebook_screens tavlo_demo_document tavlo_shipped
 screens_workspace
-run=("$build/bin/tavlo_ebook_screens" "$doc" "$out" "$build/bin/tavlo" resources/icon/tavlo.ico)
-if command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" >"$work/screens.log" 2>&1 || { cat "$work/screens.log"; exit 1; }
-else
-  QT_QPA_PLATFORM=offscreen "${run[@]}" >"$work/screens.log" 2>&1 || { cat "$work/screens.log"; exit 1; }
-fi
+screens_run "$build/bin/tavlo_ebook_screens" "$doc" "$out" "$build/bin/tavlo" resources/icon/tavlo.ico
 ls -1 "$out"/ebook-*.png "$out"/document-options-*.png "$out"/cover.png
