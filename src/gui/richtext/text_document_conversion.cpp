@@ -494,6 +494,8 @@ void RichDocumentLoader::finish(const RichDocument& rich) {
 
 void loadRichDocument(QTextDocument* doc, const RichDocument& rich) {
     RichDocumentLoader loader(doc);
+    // Set while the document is empty: set last, it lays the page out again.
+    loader.setPageEnd(rich);
     loader.append(rich, 0, rich.paragraphs.size(), std::numeric_limits<size_t>::max());
     loader.finish(rich);
 }
