@@ -123,6 +123,7 @@ void WindowAppearance::buildButtonBar() {
         button->setObjectName(QStringLiteral("catalogueButton%1").arg(i));
         connect(button, &QPushButton::clicked, tabs, [tabs, i] { tabs->setCurrentIndex(i); });
         row->addWidget(button);
+        m_tabButtons[size_t(i)] = button;
     }
     m_buttonBar->hide();
     layout->addWidget(m_buttonBar);
@@ -186,8 +187,7 @@ void WindowAppearance::applyPaneLayout(bool keepDocumentChoice) {
     showPane();
     if (m_buttonBar) {
         for (int i = 0; i < 4 && i < tabs->count(); ++i)
-            if (QWidget* b = m_buttonBar->findChild<QWidget*>(QStringLiteral("catalogueButton%1").arg(i)))
-                b->setVisible(tabs->isTabVisible(i));
+            if (QPushButton* b = m_tabButtons[size_t(i)]) b->setVisible(tabs->isTabVisible(i));
         m_buttonBar->setVisible(layout.buttonBar);
     }
     tabs->tabBar()->setStyleSheet(layout.buttonBar ? QString::fromUtf8(kShrunkenTabs) : QString());

@@ -6,7 +6,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
+#include <array>
 
 #include "settings/settings_choices.h"
 
@@ -47,6 +49,8 @@ private:
     WindowParts& m_window;
     QPointer<QWidget> m_pane;
     QPointer<QWidget> m_buttonBar;
+    // The bar's buttons, one a tab (目录, 搜索, 书签, 索引).
+    std::array<QPointer<QPushButton>, 4> m_tabButtons;
     // The settings want the pane (not all four tabs hidden).
     bool m_paneWanted = true;
 };

@@ -1,7 +1,6 @@
 #include "ebook_password_window.h"
 
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace tavlo {
@@ -31,7 +30,7 @@ void EbookPasswordWindow::ask(const QString& caption, const QByteArray& descript
     show();
     raise();
     activateWindow();
-    if (auto* field = m_panel->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))) field->setFocus();
+    m_panel->focusField();
 }
 
 void EbookPasswordWindow::finish() {

@@ -21,6 +21,8 @@ public:
     void ask(const QString& caption, const QByteArray& descriptionRtf);
     // Another try after a wrong password: the field is emptied and focused.
     void askAgain();
+    // The field takes the keyboard (the panel shown in a window of its own).
+    void focusField() { m_edit->setFocus(); }
     QString caption() const { return m_caption->text(); }
     // The typed text; the field is emptied.
     QString takeTyped();
