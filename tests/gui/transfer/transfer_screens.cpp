@@ -1,6 +1,8 @@
 // The picture of a batch import's closing report for the documentation: a
 // folder with files the import cannot take, imported from the menu of the
-// real window, the report shown over it. Run by scripts/screenshots_transfer.sh.
+// real window, the report shown over it; then a chapter of the document
+// exported as an EPUB book, shown by the browser engine. Run by
+// scripts/screenshots_transfer.sh.
 //   tavlo_transfer_screens OUTPUT_DIR
 
 #include <QApplication>
@@ -8,9 +10,12 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QWebEngineView>
 
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "export/epub_writer.h"
+#include "support/epub_book.h"
 #include "editing_setup.h"
 #include "gui_fakes.h"
 #include "support/document_builder.h"
@@ -32,6 +37,42 @@ void writeText(const fs::path& file, const std::string& utf8) {
     fs::create_directories(file.parent_path());
     const std::string gbk = utf8ToGbk(utf8);
     writeFile(file, Bytes(gbk.begin(), gbk.end()));
+}
+
+
+// The document as an EPUB book, one of its chapters shown by the browser
+// engine as an e-reader would show it.
+bool epubPagePicture(TForm1& window, const fs::path& dir, const QDir& out) {
+    const fs::path book = dir / "文书.epub";
+    exportEpub(window.document()->session(), book);
+    const auto entries = test::readBook(book);
+    if (!entries) {
+        qWarning("the book cannot be read back");
+        return false;
+    }
+    const fs::path unpacked = dir / "book";
+    QString chapter;
+    for (const test::BookEntry& e : *entries) {
+        const fs::path file = unpacked / pathFromUtf8(e.name);
+        fs::create_directories(file.parent_path());
+        writeFile(file, Bytes(e.bytes.begin(), e.bytes.end()));
+        const QString name = QString::fromStdString(e.name);
+        if (chapter.isEmpty() && name.endsWith(QStringLiteral(".xhtml")) && !name.contains(QStringLiteral("nav")))
+            chapter = QString::fromStdString(pathToUtf8(file));
+    }
+    if (chapter.isEmpty()) {
+        qWarning("the book has no chapter");
+        return false;
+    }
+    QWebEngineView view;
+    view.resize(720, 540);
+    bool loaded = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
+    view.load(QUrl::fromLocalFile(chapter));
+    view.show();
+    test::waitUntil([&loaded] { return loaded; }, 20000);
+    test::settle(800);
+    return test::savePicture(view.grab(), out.filePath(QStringLiteral("transfer-epub-page.png")));
 }
 
 }  // namespace
@@ -98,5 +139,7 @@ int main(int argc, char** argv) {
     painter.drawPixmap((picture.width() - report.width()) / 2, (picture.height() - report.height()) / 2,
                        report);
     painter.end();
-    return test::savePicture(picture, out.filePath(QStringLiteral("transfer-import-report.png"))) ? 0 : 1;
+    if (!test::savePicture(picture, out.filePath(QStringLiteral("transfer-import-report.png")))) return 1;
+    box.close();
+    return epubPagePicture(window, dir, out) ? 0 : 1;
 }
