@@ -37,13 +37,10 @@ int main(int argc, char** argv) {
     }
     const QString document = QString::fromLocal8Bit(argv[1]);
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    test::FakePrompts prompts;
-    test::FakeShell shell;
-    test::FakeOffice office;
-    test::FakeMedia media;
-    const QString home = QDir::temp().filePath(QStringLiteral("tavlo-screens-home"));
-    TForm1 window(PlatformPaths::under(pathFromUtf8(home.toStdString())),
-                  TForm1::Services{&prompts, &shell, &office, &media});
+    test::FakeDesktop desktop;
+    test::FakePrompts& prompts = desktop.prompts;
+    test::FakeShell& shell = desktop.shell;
+    TForm1 window(test::pictureHome(QStringLiteral("tavlo-screens-home")), desktop.services());
     Editing editing = installEditing(window, prompts, shell);
     window.resize(1200, 800);
     window.show();

@@ -41,12 +41,11 @@ int main(int argc, char** argv) {
     const QString titleFile = QString::fromStdString(pathToUtf8(dir / "标题.bmp"));
     title.save(titleFile);
 
-    test::FakePrompts prompts;
-    test::FakeShell shell;
-    test::FakeOffice office;
-    test::FakeMedia media;
+    test::FakeDesktop desktop;
+    test::FakePrompts& prompts = desktop.prompts;
+    test::FakeShell& shell = desktop.shell;
     FloatingWindow floating;
-    TForm1 window(PlatformPaths::under(dir / "home"), TForm1::Services{&prompts, &shell, &office, &media});
+    TForm1 window(PlatformPaths::under(dir / "home"), desktop.services());
     installEditing(window, prompts, shell);
     installProgramSettings(window, prompts);
     AppShell appShell(window, floating, QString::fromStdString(pathToUtf8(dir / "tavlo")));

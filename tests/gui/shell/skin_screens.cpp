@@ -24,13 +24,9 @@ int main(int argc, char** argv) {
     }
     const QString document = QString::fromLocal8Bit(argv[1]);
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    test::FakePrompts prompts;
-    test::FakeShell shell;
-    test::FakeOffice office;
-    test::FakeMedia media;
-    const QString home = QDir::temp().filePath(QStringLiteral("tavlo-skin-screens-home"));
-    TForm1 window(PlatformPaths::under(pathFromUtf8(home.toStdString())),
-                  TForm1::Services{&prompts, &shell, &office, &media});
+    test::FakeDesktop desktop;
+    test::FakePrompts& prompts = desktop.prompts;
+    TForm1 window(test::pictureHome(QStringLiteral("tavlo-skin-screens-home")), desktop.services());
     window.skin()->setProgramFile(QString::fromLocal8Bit(argv[3]));
     window.resize(1000, 680);
     window.show();

@@ -1,16 +1,33 @@
 #pragma once
 // Driving the real main window from tests and picture programs.
 
+#include <QDir>
 #include <QPixmap>
 #include <QString>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <memory>
 
+#include "common/file_io.h"
 #include "gui_fakes.h"
 #include "tform1.h"
 
 namespace tavlo::test {
+
+// The stand-ins for the desktop that a window of a test or picture program is
+// given.
+struct FakeDesktop {
+    FakePrompts prompts;
+    FakeShell shell;
+    FakeOffice office;
+    FakeMedia media;
+    TForm1::Services services() { return TForm1::Services{&prompts, &shell, &office, &media}; }
+};
+
+// A picture program's home, a folder of that name in the temporary folder.
+inline PlatformPaths pictureHome(const QString& name) {
+    return PlatformPaths::under(pathFromUtf8(QDir::temp().filePath(name).toStdString()));
+}
 
 // Opens path in the window and runs the event loop until the document is
 // shown or ms pass. The connection ends with the call, so a later open never
