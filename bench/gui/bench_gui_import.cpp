@@ -1,15 +1,18 @@
 // A batch import of 500 mixed files (text, RTF, web pages, pictures, PDF)
-// from the real main window's menu (offscreen). The files are read and
-// stored off the GUI thread; what stays on it (preparing, adding the 500
-// entries, showing the last page) must never hold the event loop long:
-// target, no stall over 100 ms. Reported as the counter max_stall_ms, the
-// longest gap between two turns of a 1 ms timer while the import runs.
+// from the real main window's menu (offscreen), then the exports of the
+// 501-entry document from the menu (text and EPUB). The files are read,
+// stored and written off the GUI thread; what stays on it (preparing, adding
+// the 500 entries, showing the last page) must never hold the event loop
+// long: target, no stall over 100 ms. Reported as the counter max_stall_ms,
+// the longest gap between two turns of a 1 ms timer while the command runs.
 
 #include <benchmark/benchmark.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -109,6 +112,33 @@ std::unique_ptr<Fixture>& fixture() {
     return made;
 }
 
+// The longest gap in ms between two turns of a 1 ms timer while the command
+// runs (it is started from the event loop, as a menu click is).
+qint64 longestStall(QAction* command) {
+    bool done = false;
+    qint64 longest = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start();
+    QTimer::singleShot(5, [&] {
+        command->trigger();
+        done = true;
+    });
+    test::waitUntil([&] { return done; }, 600000);
+    // The last turns after the command returned count too.
+    test::waitUntil([] { return false; }, 20);
+    ticker.stop();
+    return longest;
+}
+
 void BM_ImportFolderFromMenu(benchmark::State& state) {
     Fixture& f = *fixture();
     if (!f.window->document()) {
@@ -118,28 +148,7 @@ void BM_ImportFolderFromMenu(benchmark::State& state) {
     QAction* import = f.window->actions().action(act::FileImportFolder);
     double worst = 0;
     for (auto _ : state) {
-        bool done = false;
-        qint64 longest = 0;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        ticker.start();
-        QTimer::singleShot(5, [&] {
-            import->trigger();
-            done = true;
-        });
-        test::waitUntil([&] { return done; }, 600000);
-        // The last turns after the import returned count too.
-        test::waitUntil([] { return false; }, 20);
-        ticker.stop();
-        worst = std::max(worst, static_cast<double>(longest));
+        worst = std::max(worst, static_cast<double>(longestStall(import)));
         state.PauseTiming();
         if (f.window->controller().entryCount() != kFiles + 1)
             state.SkipWithError("not every file was imported");
@@ -150,6 +159,30 @@ void BM_ImportFolderFromMenu(benchmark::State& state) {
     state.counters["max_stall_ms"] = worst;
 }
 BENCHMARK(BM_ImportFolderFromMenu)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Exporting the 501-entry document: 0 as text ("导成文本文件"), 1 as an EPUB book.
+void BM_ExportFromMenu(benchmark::State& state) {
+    Fixture& f = *fixture();
+    if (!f.window->document()) {
+        state.SkipWithError("document did not open");
+        return;
+    }
+    if (f.window->controller().entryCount() == 1) longestStall(f.window->actions().action(act::FileImportFolder));
+    const bool epub = state.range(0) == 1;
+    QAction* command = f.window->actions().action(epub ? act::FileExportEpub : act::FileExportText);
+    const QDir out(f.root.path());
+    double worst = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const QString target = out.filePath(QStringLiteral("export-%1.%2").arg(n++).arg(epub ? "epub" : "txt"));
+        f.prompts.fileNames = {target};
+        worst = std::max(worst, static_cast<double>(longestStall(command)));
+        if (!QFileInfo(target).size()) state.SkipWithError("nothing was exported");
+    }
+    state.counters["max_stall_ms"] = worst;
+    state.SetLabel(epub ? "EPUB" : "text");
+}
+BENCHMARK(BM_ExportFromMenu)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
