@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
@@ -152,7 +153,14 @@ void WindowAppearance::apply() {
     const SettingsRecord& s = m_window.settings();
     if (QMenuBar* bar = m_window.mainWindow().menuBar()) bar->setStyleSheet(menuStyleSheet(s));
     if (QToolBar* toolbar = m_window.mainToolBar()) toolbar->setStyleSheet(buttonStyleSheet(s));
-    if (QWidget* area = m_window.mainWindow().centralWidget()) area->setStyleSheet(buttonStyleSheet(s));
+    // The buttons of the page and catalogue bars take the colour through the
+    // palette: a style sheet here would make the tree and the page, which
+    // lie below it too, paint through the slower style sheet style.
+    if (QWidget* area = m_window.mainWindow().centralWidget()) {
+        QPalette buttons;
+        buttons.setColor(QPalette::Button, QColor(cssColour(s.buttonColour())));
+        area->setPalette(buttons);
+    }
     // The catalogue background colour is also the search, bookmark and
     // index lists' (the tree itself follows it in the window's decor, where
     // a catalogue picture takes precedence).

@@ -2,6 +2,7 @@
 // the window built again from the same settings files (the next run) shows
 // the effect.
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QImage>
@@ -151,7 +152,11 @@ TEST_F(SettingsWindowTest, ColoursReachTheMenusButtonsAndPanes) {
         const QString menus = m_window->menuBar()->styleSheet();
         for (int i : {3, 4, 5, 6}) EXPECT_TRUE(menus.contains(colours[i].name())) << i;
         EXPECT_TRUE(m_window->mainToolBar()->styleSheet().contains(colours[7].name()));
-        EXPECT_TRUE(m_window->centralWidget()->styleSheet().contains(colours[7].name()));
+        // The bars' buttons below the central area, by palette.
+        const auto buttons = m_window->centralWidget()->findChildren<QAbstractButton*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        for (QAbstractButton* b : buttons) EXPECT_EQ(b->palette().color(QPalette::Button), colours[7]);
+        EXPECT_TRUE(m_window->centralWidget()->styleSheet().isEmpty());
     }
     EXPECT_EQ(m_window->settings().menuBackgroundColour(), rgb(40, 50, 60));
 }
