@@ -20,6 +20,7 @@
 #include "common/gbk.h"
 #include "common/random.h"
 #include "platform_services.h"
+#include "qt_text.h"
 #include "window_parts.h"
 
 namespace tavlo {
@@ -35,13 +36,6 @@ const char* const kImportFilter =
     "*.doc;*.xls;*.ppt|文本文件(*.txt)|*.TXT|RTF文件(*.rtf)|*.RTF|JPG图;GIF图;ICO图标;Flash动画;tif图;bmp图|"
     "*.jpg;*.gif;*.ico;*.swf;*.tif;*.bmp|单一网页文件(*.mht)|*.mht|PDF文档;CHM文件(*.pdf;*.chm)|*.pdf;*.chm|"
     "可执行文件(*.EXE)|*.exe";
-
-QString fromGbk(const std::string& gbk) {
-    return QString::fromStdString(gbkToUtf8(gbk));
-}
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
 
 // The icon pair and type name of a file name, by its extension: what the
 // desktop's theme shows for that type of file.

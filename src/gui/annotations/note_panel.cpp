@@ -10,6 +10,7 @@
 #include "common/gbk.h"
 #include "note_popup.h"
 #include "overlay_placement.h"
+#include "qt_text.h"
 #include "richtext/link_list.h"
 #include "richtext/notes_text.h"
 #include "window_parts.h"
@@ -21,10 +22,6 @@ namespace {
 const QString kNotice = QStringLiteral("提示");
 // A longer selection gives no title.
 constexpr size_t kSelectionTitleLimit = 50;
-
-QString fromGbk(std::string_view gbk) {
-    return QString::fromStdString(gbkToUtf8(gbk));
-}
 
 // The body as stored: CR LF line ends.
 std::string crlf(const std::string& text) {

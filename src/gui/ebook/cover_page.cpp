@@ -18,6 +18,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "cover_window.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "store/document_options.h"
 #include "window_parts.h"
@@ -29,13 +30,6 @@ namespace {
 const QString kNotice = QStringLiteral("提示");
 // Line of the "tdkinipz" list that remembers the last cover picture.
 constexpr int kCoverPictureLine = 3;
-
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
 
 // X+341: 0 BMP, 1 JPG, 3 GIF, by the file name.
 uint8_t coverFormatOf(const QString& path) {

@@ -22,6 +22,7 @@
 #include "common/gbk.h"
 #include "cover_page.h"
 #include "cover_window.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "store/document_options.h"
 #include "text_document_conversion.h"
@@ -38,20 +39,10 @@ constexpr int kBackgroundLine = 1;
 constexpr int kTitlePictureLine = 2;
 enum Tab { kBasic, kOpening, kPermissions, kCover, kSkin, kUpgrade };
 
-QString utf8(const std::string& gbkText) {
-    return QString::fromStdString(gbkToUtf8(gbkText));
-}
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
-
 // A picture path remembered on a line of the list, when that file exists.
 QString rememberedPicture(const fs::path& list, int line) {
     const LineFileResult read = readLine(list, line);
-    const QString path = utf8(read.line).trimmed();
+    const QString path = fromGbk(read.line).trimmed();
     return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
 }
 
@@ -300,8 +291,8 @@ void SettingsDialog::fill() {
     if (!open) return;
     const Document& doc = open->document();
     const ExtensionBlock& x = doc.extension;
-    m_title->setText(utf8(x.captionTitle()));
-    m_status->setText(utf8(x.captionStatusLine()));
+    m_title->setText(fromGbk(x.captionTitle()));
+    m_status->setText(fromGbk(x.captionStatusLine()));
     if (!doc.description.empty())
         loadRtf(
             m_description->document(),
@@ -312,7 +303,7 @@ void SettingsDialog::fill() {
             it.value()->setChecked(optionValue(doc, *option) != 0);
     m_scrollSpeed->setText(
         QString::number(scrollSpeedShown(x.data()[findDocumentOption("scroll-speed")->offset])));
-    m_linkAddress->setText(utf8(doc.linkAddressList));
+    m_linkAddress->setText(fromGbk(doc.linkAddressList));
     if (doc.backgroundPicture.present()) {
         m_background->setChecked(true);
         m_backgroundName->setText(QStringLiteral("(已有背景图片)"));

@@ -17,6 +17,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "package/program_icon.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "window_parts.h"
 
@@ -27,10 +28,6 @@ namespace {
 const QString kNotice = QStringLiteral("提示");
 // Line of the "tdkinipz" list that remembers the last icon file.
 constexpr int kIconPathLine = 6;
-
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
 
 QLabel* iconBox(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);

@@ -14,6 +14,7 @@
 #include "common/file_io.h"
 #include "package/executable_package.h"
 #include "package/session_payload.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "window_parts.h"
 
@@ -22,13 +23,6 @@ namespace tavlo {
 namespace {
 
 const QString kNotice = QStringLiteral("提示");
-
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "common/gbk.h"
 #include "export/document_export.h"
 #include "properties_panel.h"
+#include "qt_text.h"
 #include "window_parts.h"
 #include "document_signals.h"
 #include "tree_icons.h"
@@ -33,7 +34,6 @@ const char kEntryMime[] = "application/x-tavlo-catalogue-entry";
 
 // A stored text: a character GBK cannot hold is refused, never replaced.
 std::string gbk(const QString& s) { return utf8ToGbkChecked(s.toStdString()); }
-QString fromGbk(std::string_view s) { return QString::fromStdString(gbkToUtf8(s)); }
 
 }  // namespace
 

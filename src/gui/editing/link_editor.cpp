@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/gbk.h"
+#include "qt_text.h"
 #include "richtext/link_list.h"
 #include "page_links.h"
 #include "window_parts.h"
@@ -26,9 +27,6 @@ const QString kNotice = QStringLiteral("提示");
 // For looking a link up (a key, not kept).
 std::string gbkOf(const QString& s) {
     return utf8ToGbk(s.toStdString());
-}
-QString fromGbk(const std::string& s) {
-    return QString::fromStdString(gbkToUtf8(s));
 }
 
 QTextCharFormat linkFormat(int kind, bool underline) {

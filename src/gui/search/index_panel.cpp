@@ -5,6 +5,7 @@
 
 #include "common/gbk.h"
 #include "index_lookup.h"
+#include "qt_text.h"
 #include "reading_view.h"
 #include "search/keywords.h"
 #include "window_parts.h"
@@ -14,10 +15,6 @@ namespace tavlo {
 namespace {
 
 const QString kNotice = QStringLiteral("提示");
-
-QString fromGbk(const std::string& gbk) {
-    return QString::fromStdString(gbkToUtf8(gbk));
-}
 
 // The names of every entry in catalogue order (GBK).
 std::vector<std::string> entryNames(const DocumentController& controller) {

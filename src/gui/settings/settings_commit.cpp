@@ -5,6 +5,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "package/program_icon.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "window_parts.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr int kWebEditorLine = 11;
 
-QString qpathOf(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
-fs::path fspathOf(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
 std::string gbkOf(const QString& text) {
     return utf8ToGbk(text.toStdString());
 }
@@ -58,11 +53,11 @@ SettingsChoices currentChoices(const SettingsRecord& settings, const Workspace& 
     for (ProgramPicture p :
          {ProgramPicture::WindowBackground, ProgramPicture::TitleBar, ProgramPicture::CatalogueBackground}) {
         const fs::path stored = storedPicture(workspace, p);
-        c.pictures[static_cast<size_t>(p)] = {!stored.empty(), stored.empty() ? QString() : qpathOf(stored)};
+        c.pictures[static_cast<size_t>(p)] = {!stored.empty(), stored.empty() ? QString() : qpath(stored)};
     }
     std::error_code ec;
     if (fs::is_regular_file(workspace.iconScratch(), ec))
-        c.ebookIcon = {true, qpathOf(workspace.iconScratch())};
+        c.ebookIcon = {true, qpath(workspace.iconScratch())};
     return c;
 }
 
@@ -70,7 +65,7 @@ QString refusalOf(const SettingsChoices& choices) {
     if (choices.ebookIcon.on) {
         Bytes icon;
         try {
-            icon = readFile(fspathOf(choices.ebookIcon.file));
+            icon = readFile(fspath(choices.ebookIcon.file));
         } catch (const std::exception&) {
             icon.clear();
         }
@@ -83,7 +78,7 @@ QString storeProgramPicture(const Workspace& workspace, ProgramPicture picture, 
     const fs::path folder = picturesFolder(workspace);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const fs::path chosen = fspathOf(choice.file);
+    const fs::path chosen = fspath(choice.file);
     const fs::path target = folder / pictureCopyName(picture, pathToUtf8(chosen.filename()));
     const bool keepsCopy = choice.on && !choice.file.isEmpty() && sameFile(chosen, target);
     if (!keepsCopy) {
@@ -100,7 +95,7 @@ QString storeProgramPicture(const Workspace& workspace, ProgramPicture picture, 
             return {};
         }
     }
-    return qpathOf(target);
+    return qpath(target);
 }
 
 bool storeEbookIcon(const Workspace& workspace, const FileChoice& choice) {
@@ -110,7 +105,7 @@ bool storeEbookIcon(const Workspace& workspace, const FileChoice& choice) {
         fs::remove(scratch, ec);
         return true;
     }
-    const fs::path chosen = fspathOf(choice.file);
+    const fs::path chosen = fspath(choice.file);
     if (sameFile(chosen, scratch)) return true;
     try {
         writeFileAtomic(scratch, readFile(chosen));

@@ -15,14 +15,9 @@
 #include <utility>
 
 #include "common/gbk.h"
+#include "qt_text.h"
 
 namespace tavlo {
-
-namespace {
-QString fromGbk(const std::string& bytes) {
-    return QString::fromStdString(gbkToUtf8(bytes));
-}
-}  // namespace
 
 FloatingTileText floatingTileText(const QString& text) {
     std::string bytes = utf8ToGbk((text.isEmpty() ? QStringLiteral("Tavlo文书") : text).toStdString());

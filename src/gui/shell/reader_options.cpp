@@ -18,15 +18,13 @@
 #include "document/version.h"
 #include "floating_window.h"
 #include "music_player.h"
+#include "qt_text.h"
 #include "store/document_options.h"
 #include "tform1.h"
 
 namespace tavlo {
 
 namespace {
-QString fromGbk(const std::string& text) {
-    return QString::fromStdString(gbkToUtf8(text));
-}
 
 void setVisible(TForm1& window, ActionId id, bool visible) {
     if (QAction* a = window.actions().action(id)) a->setVisible(visible);

@@ -20,6 +20,7 @@
 #include "catalogue_delegate.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
+#include "qt_text.h"
 #include "settings/settings_choices.h"
 #include "annotations_setup.h"
 #include "attachment_panel.h"
@@ -50,10 +51,6 @@ const QString kFilter = QStringLiteral("Tavlo格式文件(*.tdk)|*.tdk");
 const QString kNotice = QStringLiteral("提示");
 const QString kLocationPrefix = QStringLiteral("  当前目录：");
 constexpr int kClickReleaseMs = 3000;
-
-QString qpath(const fs::path& p) { return QString::fromStdString(pathToUtf8(p)); }
-fs::path fspath(const QString& p) { return pathFromUtf8(p.toStdString()); }
-QString utf8(const std::string& gbkText) { return QString::fromStdString(gbkToUtf8(gbkText)); }
 
 }  // namespace
 
@@ -608,7 +605,7 @@ bool TForm1::writeDocument(const QString& path, SaveMode mode, bool backup) {
 
 QString TForm1::dialogFolder() const {
     if (m_document && !m_document->path().isEmpty()) return QFileInfo(m_document->path()).absolutePath();
-    return utf8(m_settings.defaultFolder());
+    return fromGbk(m_settings.defaultFolder());
 }
 
 bool TForm1::save() {

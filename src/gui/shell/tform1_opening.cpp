@@ -11,6 +11,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "ebook_password_window.h"
+#include "qt_text.h"
 #include "tform1.h"
 
 namespace tavlo {
@@ -20,9 +21,6 @@ namespace {
 const QString kNotice = QStringLiteral("提示");
 const QString kDamagedEbookText = QStringLiteral("电子书已损坏，不能打开!");
 const QString kWrongPasswordText = QStringLiteral("密码错误，请重新输入!");
-
-fs::path fspath(const QString& p) { return pathFromUtf8(p.toStdString()); }
-QString utf8(const std::string& gbkText) { return QString::fromStdString(gbkToUtf8(gbkText)); }
 
 }  // namespace
 
@@ -101,7 +99,7 @@ void TForm1::startLoading(const QString& path, const OpenOptions& options) {
                     // The title for the panel's caption and the author's
                     // description shown under the field.
                     const Document doc = loadDocument(file, options);
-                    result->title = utf8(doc.title());
+                    result->title = fromGbk(doc.title());
                     result->description = QByteArray(reinterpret_cast<const char*>(doc.description.data()),
                                                      static_cast<qsizetype>(doc.description.size()));
                 } catch (const std::exception&) {

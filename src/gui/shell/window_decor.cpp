@@ -14,6 +14,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "document/version_rules.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "tform1.h"
 #include "webfolder/packed_folder.h"
@@ -21,10 +22,6 @@
 namespace tavlo {
 
 namespace {
-
-QString qpathOf(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
 
 int roundEven(double v) {
     return static_cast<int>(std::nearbyint(v));
@@ -41,7 +38,7 @@ QString extractPicture(const EmbeddedPicture& picture, const fs::path& dir, cons
     } catch (const std::exception&) {
         return {};
     }
-    return qpathOf(file);
+    return qpath(file);
 }
 
 // The first of name.bmp, name.jpg, name.gif in the folder.
@@ -49,7 +46,7 @@ QString pictureIn(const fs::path& dir, const char* name) {
     for (const char* ext : {".bmp", ".jpg", ".gif"}) {
         std::error_code ec;
         const fs::path file = dir / (std::string(name) + ext);
-        if (fs::is_regular_file(file, ec)) return qpathOf(file);
+        if (fs::is_regular_file(file, ec)) return qpath(file);
     }
     return {};
 }
@@ -111,7 +108,7 @@ QString storedPicturePath(const fs::path& pictureList, int line, const QString& 
         if (r.line.find(ext) != std::string::npos) file += ext;
     candidate /= file;
     std::error_code ec;
-    return fs::is_regular_file(candidate, ec) ? qpathOf(candidate) : QString();
+    return fs::is_regular_file(candidate, ec) ? qpath(candidate) : QString();
 }
 
 WindowDecor::WindowDecor(TForm1& window) : QObject(&window), m_window(window) {

@@ -12,6 +12,7 @@
 
 #include "common/file_io.h"
 #include "package/shipped_data.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "window_parts.h"
 
@@ -20,13 +21,6 @@ namespace tavlo {
 namespace {
 
 const char* const kPictureSuffixes[SkinPieceCount] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b"};
-
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
 
 bool isCaptionPiece(int piece) {
     return piece == TopLeft || piece == TopEdge || piece == ButtonPanel;

@@ -18,6 +18,7 @@
 #include "document_signals.h"
 #include "open_document.h"
 #include "platform_services.h"
+#include "qt_text.h"
 #include "save_target.h"
 #include "search/page_source.h"
 #include "tools/desktop_association.h"
@@ -29,10 +30,6 @@ namespace tavlo {
 namespace {
 
 const QString kNotice = QStringLiteral("提示");
-
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
 
 // Characters of the editor's text as the editor counts them: a line break
 // (CR LF in the page) and a character outside the basic plane are one each.

@@ -16,6 +16,7 @@
 #include "common/file_io.h"
 #include "document/catalogue_entry.h"
 #include "open_document.h"
+#include "qt_text.h"
 #include "window_parts.h"
 
 namespace tavlo {
@@ -28,13 +29,6 @@ constexpr ActionId kMusicCopyAction = act::EntryMusic;
 constexpr int kLoopMs = 2000;
 constexpr int kVideoHeight = 217;
 constexpr int kPlayerHeight = 70;
-
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
 
 // Kinds from 30 on are archives, never played.
 bool isPlayableKind(uint8_t kind) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "common/gbk.h"
+#include "qt_text.h"
 #include "richtext/link_list.h"
 #include "window_parts.h"
 #include "open_document.h"
@@ -33,9 +34,6 @@ constexpr int kShownNameLimit = 60;
 
 std::string gbkOf(const QString& s) {
     return utf8ToGbk(s.toStdString());
-}
-QString fromGbk(const std::string& s) {
-    return QString::fromStdString(gbkToUtf8(s));
 }
 
 }  // namespace
