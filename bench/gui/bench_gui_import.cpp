@@ -6,8 +6,6 @@
 // long: target, no stall over 100 ms. Reported as the counter max_stall_ms,
 // the longest gap between two turns of a 1 ms timer while the command runs.
 
-#include <benchmark/benchmark.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -24,6 +22,7 @@
 #include "support/document_builder.h"
 #include "tform1.h"
 #include "transfer_setup.h"
+#include "window_bench.h"
 
 namespace tavlo {
 namespace {
@@ -191,13 +190,4 @@ void closeBenchWindows() {
 }
 }  // namespace tavlo
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tavlo::closeBenchWindows();
-    return 0;
-}
+int main(int argc, char** argv) { return tavlo::runWindowBenchmarks(argc, argv, tavlo::closeBenchWindows); }

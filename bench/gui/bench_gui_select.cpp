@@ -6,20 +6,19 @@
 // 10002-entry document update the tree without rebuilding it (target: 1 ms
 // each, the controller, the model and the view together).
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <map>
 #include <memory>
 
-#include "shell/gui_fakes.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "rich_text_bridge.h"
+#include "shell/window_harness.h"
 #include "support/document_builder.h"
 #include "tform1.h"
+#include "window_bench.h"
 
 namespace tavlo {
 namespace {
@@ -33,10 +32,7 @@ std::string pageText(size_t i, size_t bytes) {
 // A window with an open document of `count` rich-text entries, some nested.
 struct Fixture {
     QTemporaryDir root;
-    test::FakePrompts prompts;
-    test::FakeShell shell;
-    test::FakeOffice office;
-    test::FakeMedia media;
+    test::FakeDesktop desktop;
     std::unique_ptr<TForm1> window;
 
     Fixture(size_t count, size_t pageBytes) {
@@ -53,7 +49,7 @@ struct Fixture {
         const QString path = root.filePath(QStringLiteral("bench.tdk"));
         writeFile(pathFromUtf8(path.toStdString()), test::buildDocument(spec));
         window = std::make_unique<TForm1>(PlatformPaths::under(pathFromUtf8(root.filePath("home").toStdString())),
-                                          TForm1::Services{&prompts, &shell, &office, &media});
+                                          desktop.services());
         window->resize(1000, 700);
         window->show();
         bool opened = false;
@@ -172,13 +168,4 @@ BENCHMARK(BM_EngineLoadLargeRichTextPages)->Unit(benchmark::kMillisecond);
 void closeBenchWindows() { fixtures().clear(); }
 }  // namespace tavlo
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tavlo::closeBenchWindows();
-    return 0;
-}
+int main(int argc, char** argv) { return tavlo::runWindowBenchmarks(argc, argv, tavlo::closeBenchWindows); }

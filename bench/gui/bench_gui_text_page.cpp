@@ -4,8 +4,6 @@
 // Targets: first screen within 0.5 s; no stall longer than 100 ms. The page
 // is stored as plain text (a text file imported) or as RTF.
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -18,9 +16,10 @@
 #include "common/gbk.h"
 #include "editing_setup.h"
 #include "rich_text_bridge.h"
-#include "shell/gui_fakes.h"
+#include "shell/window_harness.h"
 #include "support/document_builder.h"
 #include "tform1.h"
+#include "window_bench.h"
 
 namespace tavlo {
 namespace {
@@ -43,10 +42,7 @@ std::string longText(size_t bytes) {
 // A window with a short page (entry 0) and the long page (entry 1).
 struct Fixture {
     QTemporaryDir root;
-    test::FakePrompts prompts;
-    test::FakeShell shell;
-    test::FakeOffice office;
-    test::FakeMedia media;
+    test::FakeDesktop desktop;
     std::unique_ptr<TForm1> window;
 
     explicit Fixture(bool plain) {
@@ -72,8 +68,8 @@ struct Fixture {
         writeFile(pathFromUtf8(path.toStdString()), test::buildDocument(spec));
         window =
             std::make_unique<TForm1>(PlatformPaths::under(pathFromUtf8(root.filePath("home").toStdString())),
-                                     TForm1::Services{&prompts, &shell, &office, &media});
-        installEditing(*window, prompts, shell);
+                                     desktop.services());
+        installEditing(*window, desktop.prompts, desktop.shell);
         window->resize(1000, 700);
         window->show();
         bool opened = false;
@@ -145,13 +141,4 @@ void closeBenchWindows() {
 }
 }  // namespace tavlo
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tavlo::closeBenchWindows();
-    return 0;
-}
+int main(int argc, char** argv) { return tavlo::runWindowBenchmarks(argc, argv, tavlo::closeBenchWindows); }
