@@ -19,6 +19,8 @@
 
 #include "common/gbk.h"
 #include "platform_services.h"
+#include "qt_colour.h"
+#include "qt_text.h"
 #include "window_parts.h"
 
 namespace tavlo {
@@ -28,23 +30,13 @@ namespace {
 const QString kNotice = QStringLiteral("提示");
 const QString kPictureFilter = QStringLiteral("图片文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif");
 
-QColor qcolourOf(uint32_t c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-uint32_t windowsValueOf(const QColor& c) {
-    return rgb(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
-               static_cast<uint8_t>(c.blue()));
-}
-QString utf8Of(const std::string& gbk) {
-    return QString::fromStdString(gbkToUtf8(gbk));
-}
 std::string gbkOf(const QString& text) {
     return utf8ToGbk(text.toStdString());
 }
 
 QFont fontOf(const std::string& gbkName, int32_t size, uint8_t style, int fallbackSize) {
     QFont f;
-    const QString name = utf8Of(gbkName);
+    const QString name = fromGbk(gbkName);
     if (!name.isEmpty()) f.setFamily(name);
     f.setPointSize(size >= 1 && size <= 1638 ? size : fallbackSize);
     f.setBold(style & kStyleBold);
@@ -373,11 +365,11 @@ void ProgramSettingsDialog::showChoices(const SettingsChoices& c) {
                                             r.menuFontColour(),
                                             r.selectedMenuFontColour(),
                                             r.buttonColour()};
-    for (int i = 0; i < kColourCount; ++i) setColour(i, qcolourOf(colours[i]));
+    for (int i = 0; i < kColourCount; ++i) setColour(i, colourOfValue(colours[i]));
     m_documentFont = fontOf(r.documentFontName(), r.documentFontSize(), r.documentFontStyle(), 10);
-    m_documentFontColour = qcolourOf(r.documentFontColour());
+    m_documentFontColour = colourOfValue(r.documentFontColour());
     m_treeFont = fontOf(r.catalogueFontName(), r.catalogueFontSize(), 0, 9);
-    m_treeFontColour = qcolourOf(r.catalogueFontColour());
+    m_treeFontColour = colourOfValue(r.catalogueFontColour());
     showFontSample(true);
     showFontSample(false);
 
@@ -394,7 +386,7 @@ void ProgramSettingsDialog::showChoices(const SettingsChoices& c) {
     m_newEntriesBlank->setChecked(r.newEntriesBlank());
     m_firstLineTitle->setChecked(r.textImportFirstLineTitle());
     m_position->button(static_cast<int>(r.importPosition()))->setChecked(true);
-    m_folder->setText(utf8Of(r.defaultFolder()));
+    m_folder->setText(fromGbk(r.defaultFolder()));
     m_webEditor->setText(c.webEditor);
 
     for (size_t i = 0; i < 3; ++i) {
@@ -403,15 +395,15 @@ void ProgramSettingsDialog::showChoices(const SettingsChoices& c) {
     }
     m_icon.box->setChecked(c.ebookIcon.on);
     m_icon.path->setText(c.ebookIcon.file);
-    m_floatingText->setText(utf8Of(r.floatingWindowText()));
-    m_floatingPicture->setText(utf8Of(r.floatingWindowPicture()));
+    m_floatingText->setText(fromGbk(r.floatingWindowText()));
+    m_floatingPicture->setText(fromGbk(r.floatingWindowPicture()));
 }
 
 SettingsChoices ProgramSettingsDialog::choices() const {
     SettingsChoices c;
     SettingsRecord& r = c.record;
     r = m_base;
-    auto colour = [this](int i) { return windowsValueOf(m_colours[size_t(i)]); };
+    auto colour = [this](int i) { return uint32_t(windowsColourValue(m_colours[size_t(i)])); };
     r.setMainWindowColour(colour(0));
     r.setDocumentBackgroundColour(colour(1));
     r.setCatalogueBackgroundColour(colour(2));
@@ -423,11 +415,11 @@ SettingsChoices ProgramSettingsDialog::choices() const {
 
     r.setDocumentFontName(gbkOf(m_documentFont.family()));
     r.setDocumentFontSize(m_documentFont.pointSize() > 0 ? m_documentFont.pointSize() : 10);
-    r.setDocumentFontColour(windowsValueOf(m_documentFontColour));
+    r.setDocumentFontColour(uint32_t(windowsColourValue(m_documentFontColour)));
     r.setDocumentFontStyle(styleOf(m_documentFont));
     r.setCatalogueFontName(gbkOf(m_treeFont.family()));
     r.setCatalogueFontSize(m_treeFont.pointSize() > 0 ? m_treeFont.pointSize() : 9);
-    r.setCatalogueFontColour(windowsValueOf(m_treeFontColour));
+    r.setCatalogueFontColour(uint32_t(windowsColourValue(m_treeFontColour)));
 
     r.setHideCatalogueTab(m_hideTabs[0]->isChecked());
     r.setHideSearchTab(m_hideTabs[1]->isChecked());

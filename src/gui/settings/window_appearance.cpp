@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "common/gbk.h"
+#include "qt_colour.h"
 #include "text_document_conversion.h"
 #include "window_parts.h"
 
@@ -23,12 +24,7 @@ namespace tavlo {
 
 namespace {
 
-QString cssColour(uint32_t windowsColour) {
-    // 0x00BBGGRR; a system colour code keeps only its colour bytes.
-    return QColor(int(windowsColour & 0xFF), int((windowsColour >> 8) & 0xFF),
-                  int((windowsColour >> 16) & 0xFF))
-        .name();
-}
+QString cssColour(uint32_t value) { return colourOfValue(value).name(); }
 
 const char* const kTabCaptions[] = {"目录", "搜索", "书签", "索引"};
 
@@ -55,7 +51,7 @@ QString menuStyleSheet(const SettingsRecord& s) {
 }
 
 static QString buttonStyleSheet(const SettingsRecord& s) {
-    const QColor button = QColor(cssColour(s.buttonColour()));
+    const QColor button = colourOfValue(s.buttonColour());
     return QStringLiteral(
                "QToolButton, QPushButton { background-color: %1; border: 1px solid %2; border-radius: 3px;"
                " padding: 3px 6px; }\n"
@@ -158,15 +154,14 @@ void WindowAppearance::apply() {
     // lie below it too, paint through the slower style sheet style.
     if (QWidget* area = m_window.mainWindow().centralWidget()) {
         QPalette buttons;
-        buttons.setColor(QPalette::Button, QColor(cssColour(s.buttonColour())));
+        buttons.setColor(QPalette::Button, colourOfValue(s.buttonColour()));
         area->setPalette(buttons);
     }
     // The catalogue background colour is also the search, bookmark and
     // index lists' (the tree itself follows it in the window's decor, where
     // a catalogue picture takes precedence).
     if (QTabWidget* tabs = m_window.sideTabs()) {
-        const uint32_t c = s.catalogueBackgroundColour();
-        const QColor colour(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+        const QColor colour = colourOfValue(s.catalogueBackgroundColour());
         for (QAbstractItemView* list : tabs->findChildren<QAbstractItemView*>()) {
             if (list == m_window.tree()) continue;
             QPalette p = list->palette();

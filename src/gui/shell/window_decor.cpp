@@ -67,11 +67,6 @@ std::optional<QColor> backgroundColour(int32_t stored) {
     return windowsColour(static_cast<uint32_t>(stored));
 }
 
-std::optional<QColor> windowsColour(uint32_t value) {
-    if (value & 0xFF000000u) return std::nullopt;  // a system colour code
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
 QRect titlePictureRect(QSize natural) {
     if (natural.height() <= 0 || natural.width() <= 0) return {};
     if (natural.height() < 36)

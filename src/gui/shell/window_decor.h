@@ -12,6 +12,7 @@
 #include <QString>
 #include <optional>
 
+#include "qt_colour.h"
 #include "settings/settings_record.h"
 #include "workspace/workspace.h"
 
@@ -20,8 +21,6 @@ namespace tavlo {
 class TForm1;
 class OpenDocument;
 
-// A Windows colour value (0x00BBGGRR); nothing for system colour codes.
-std::optional<QColor> windowsColour(uint32_t value);
 // A background colour a document stores; 0 counts as none.
 std::optional<QColor> backgroundColour(int32_t stored);
 

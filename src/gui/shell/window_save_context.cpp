@@ -10,11 +10,6 @@
 
 namespace tavlo {
 
-int32_t windowsColourValue(const QColor& colour) {
-    return static_cast<int32_t>(uint32_t(colour.red()) | (uint32_t(colour.green()) << 8) |
-                                (uint32_t(colour.blue()) << 16));
-}
-
 WindowSaveContext WindowSaveContext::capture(const TForm1& window) {
     WindowSaveContext c;
     const OpenDocument* document = window.document();

@@ -6,14 +6,13 @@
 
 #include <QColor>
 
+#include "qt_colour.h"
 #include "store/save_context.h"
 
 namespace tavlo {
 
 class TForm1;
 
-// A Windows colour value (0x00BBGGRR) of a colour.
-int32_t windowsColourValue(const QColor& colour);
 
 class WindowSaveContext : public SaveContext {
 public:
