@@ -34,14 +34,19 @@ void CatalogueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
 
-    const QRect iconRect = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, widget);
-    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    // The common style's item layout (icon box with a margin each side, the
+    // text after it), without the text layout it runs to size the text.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const bool hasIcon = opt.features & QStyleOptionViewItem::HasDecoration;
+    const QRect iconBox(opt.rect.left(), opt.rect.top(), hasIcon ? opt.decorationSize.width() + 2 * margin : 0,
+                        opt.rect.height());
+    const QRect iconRect = QStyle::alignedRect(opt.direction, Qt::AlignCenter, opt.decorationSize, iconBox);
+    const QRect textRect(iconBox.right() + 1, opt.rect.top(), opt.rect.width() - iconBox.width(), opt.rect.height());
     const QStaticText& text = laidOut(opt.text, opt.font);
     const QSizeF textSize = text.size();
     // The style's painter elides a name too wide for its row; and a right-to-left
     // row is rare enough to leave to it as well.
-    if (textSize.width() > textRect.width() - 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) ||
-        opt.direction == Qt::RightToLeft) {
+    if (textSize.width() > textRect.width() - 2 * margin || opt.direction == Qt::RightToLeft) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -61,7 +66,6 @@ void CatalogueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
                                                                                    : QPalette::Text));
     painter->setFont(opt.font);
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const qreal y = textRect.top() + (textRect.height() - textSize.height()) / 2.0;
     painter->drawStaticText(QPointF(textRect.left() + margin, y), text);
 

@@ -34,6 +34,17 @@ public:
     QString path(int entry) const;
     // The first entry (pre-order) whose caption equals title exactly.
     std::optional<int> findByName(const QString& title) const;
+    // The shape by position (pre-order), for the catalogue view's row list.
+    // A node's key stays the same while it exists, through moves and edits.
+    int depthAt(int pos) const { return m_nodes[pos].depth; }
+    uint32_t keyAt(int pos) const { return m_nodes[pos].id; }
+    int parentAt(int pos) const { return m_parent[pos]; }
+    int childCountAt(int pos) const { return m_childStart[pos + 1] - m_childStart[pos]; }
+    // The position of an index of this model, -1 for any other.
+    int positionOf(const QModelIndex& index) const { return posOf(index); }
+    QModelIndex indexAtPosition(int pos) const { return indexAt(pos); }
+    // One past the largest key handed out.
+    uint32_t keyLimit() const { return static_cast<uint32_t>(m_posOfId.size()); }
     // In-place renaming is offered while this is on.
     void setRenamingAllowed(bool allowed) { m_renaming = allowed; }
 

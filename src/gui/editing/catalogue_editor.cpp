@@ -13,10 +13,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "catalogue/entry_naming.h"
+#include "catalogue_view.h"
 #include "common/gbk.h"
 #include "export/document_export.h"
 #include "properties_panel.h"
@@ -51,13 +51,19 @@ CatalogueEditor::CatalogueEditor(WindowParts& window, UserPrompts& prompts, QObj
     };
     buildWidgets();
     wireActions();
-    QTreeView* tree = m_window.tree();
+    CatalogueView* tree = m_window.tree();
     tree->setIconSize(QSize(16, 16));
     tree->viewport()->setAcceptDrops(true);
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
-    // For the catalogue keys pressed while a web page has the focus.
+    // For the catalogue keys pressed while a web page has the focus. The
+    // window's widgets go before this object: the filter goes with the tree,
+    // and the tree is known by guarded pointers, so no event sent while the
+    // widgets are torn down reaches a deleted tree.
     qApp->installEventFilter(this);
+    m_tree = tree;
+    m_treeViewport = tree->viewport();
+    connect(tree, &QObject::destroyed, this, [this] { qApp->removeEventFilter(this); });
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         // A click that changed the selection does not arm a drag.
         m_dragState = 5;
@@ -98,7 +104,7 @@ bool CatalogueEditor::isCatalogueKey(const QKeyEvent& key) const {
 }
 
 void CatalogueEditor::buildWidgets() {
-    QTreeView* tree = m_window.tree();
+    CatalogueView* tree = m_window.tree();
     QTabWidget* tabs = m_window.sideTabs();
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("TabSheet1"));
@@ -380,7 +386,7 @@ bool CatalogueEditor::addEntry(AddMode mode, bool ownPage,
 
 void CatalogueEditor::startRename() {
     if (!editable()) return;
-    QTreeView* tree = m_window.tree();
+    CatalogueView* tree = m_window.tree();
     const QModelIndex index = tree->currentIndex();
     if (!index.isValid()) return;
     m_window.catalogue()->setRenamingAllowed(true);
@@ -522,7 +528,7 @@ bool CatalogueEditor::stepHistory(const std::function<bool(DocumentController&)>
 }
 
 CatalogueEditor::DropTarget CatalogueEditor::dropTargetAt(const QPoint& pos) const {
-    QTreeView* tree = m_window.tree();
+    CatalogueView* tree = m_window.tree();
     const QModelIndex index = tree->indexAt(pos);
     if (!index.isValid()) return {std::nullopt, AttachMode::LastSibling};
     const int target = CatalogueModel::entryOf(index);
@@ -571,7 +577,8 @@ bool CatalogueEditor::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    QTreeView* tree = m_window.tree();
+    CatalogueView* tree = m_tree;
+    if (!tree || !watched) return false;
     if (watched == tree) {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
@@ -583,7 +590,7 @@ bool CatalogueEditor::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (watched != tree->viewport()) return false;
+    if (watched != m_treeViewport) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

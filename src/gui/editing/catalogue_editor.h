@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QToolBar>
 #include <filesystem>
@@ -24,6 +25,7 @@
 
 namespace tavlo {
 
+class CatalogueView;
 class WindowParts;
 class PropertiesPanel;
 
@@ -117,6 +119,8 @@ private:
     PageHooks m_hooks;
     QWidget* m_toolbar = nullptr;
     QMenu* m_menu = nullptr;
+    QPointer<CatalogueView> m_tree;
+    QPointer<QWidget> m_treeViewport;
     QMenu* m_readerMenu = nullptr;
     QLabel* m_pathLabel = nullptr;
     PropertiesPanel* m_properties = nullptr;

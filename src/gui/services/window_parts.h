@@ -10,13 +10,13 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
-#include <QTreeView>
 #include <functional>
 #include <memory>
 
 #include "action_registry.h"
 #include "browser_pane.h"
 #include "catalogue_model.h"
+#include "catalogue_view.h"
 #include "document_signals.h"
 #include "open_document.h"
 #include "page_history.h"
@@ -98,7 +98,7 @@ public:
     virtual PageLinks* pageLinks() const = 0;
 
     // The catalogue pane and the toolbar.
-    virtual QTreeView* tree() const = 0;
+    virtual CatalogueView* tree() const = 0;
     virtual CatalogueModel* catalogue() const = 0;
     virtual QTabWidget* sideTabs() const = 0;
     virtual QToolBar* mainToolBar() const = 0;

@@ -12,9 +12,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
+#include "catalogue_view.h"
 #include "common/gbk.h"
 #include "qt_colour.h"
 #include "text_document_conversion.h"

@@ -7,11 +7,11 @@
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QTreeView>
 #include <algorithm>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/entry_naming.h"
+#include "catalogue_view.h"
 #include "common/gbk.h"
 #include "tform1.h"
 #ifdef TAVLO_HAVE_RICHTEXT_QT
@@ -123,7 +123,7 @@ void FloatingCommands::run(FloatingCommand command) {
 
 void FloatingCommands::showCatalogueTab() {
     QTabWidget* tabs = m_window.sideTabs();
-    QTreeView* tree = m_window.tree();
+    CatalogueView* tree = m_window.tree();
     for (int i = 0; i < tabs->count(); ++i) {
         QWidget* page = tabs->widget(i);
         if (page == tree || page->isAncestorOf(tree)) {

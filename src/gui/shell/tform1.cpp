@@ -141,11 +141,9 @@ void TForm1::buildWindow() {
 
     m_sideTabs = new QTabWidget(splitter);
     m_sideTabs->setObjectName(QStringLiteral("PageControl1"));
-    m_tree = new QTreeView(m_sideTabs);
+    m_tree = new CatalogueView(m_sideTabs);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setModel(m_catalogue);
-    m_tree->setHeaderHidden(true);
-    m_tree->setUniformRowHeights(true);
     m_tree->setItemDelegate(new CatalogueDelegate(m_tree));
     m_tree->setCursor(Qt::PointingHandCursor);
     m_sideTabs->addTab(m_tree, QStringLiteral("目录"));

@@ -17,7 +17,6 @@
 #include <QToolBar>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTreeView>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "action_registry.h"
 #include "browser_pane.h"
 #include "catalogue_model.h"
+#include "catalogue_view.h"
 #include "document_signals.h"
 #include "open_document.h"
 #include "save_runner.h"
@@ -98,7 +98,7 @@ public:
     QTextEdit* richEdit() const override { return m_richEdit; }
     BrowserPane* browser() const override { return m_browser; }
     QWidget* currentPageWidget() const override { return m_pageStack->currentWidget(); }
-    QTreeView* tree() const override { return m_tree; }
+    CatalogueView* tree() const override { return m_tree; }
     // The side tabs (catalogue, search, bookmarks, index), the splitter
     // between them and the page, and the main toolbar.
     QTabWidget* sideTabs() const override { return m_sideTabs; }
@@ -218,7 +218,7 @@ private:
     QTabWidget* m_sideTabs = nullptr;
     QSplitter* m_splitter = nullptr;
     QToolBar* m_toolBar = nullptr;
-    QTreeView* m_tree = nullptr;
+    CatalogueView* m_tree = nullptr;
     QLabel* m_location = nullptr;
     QStackedWidget* m_pageStack = nullptr;
     QTextEdit* m_richEdit = nullptr;

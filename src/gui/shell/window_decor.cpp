@@ -8,9 +8,9 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTextEdit>
-#include <QTreeView>
 #include <cmath>
 
+#include "catalogue_view.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "document/version_rules.h"

@@ -2,8 +2,8 @@
 
 #include <QSplitter>
 #include <QTextEdit>
-#include <QTreeView>
 
+#include "catalogue_view.h"
 #include "common/gbk.h"
 #include "open_document.h"
 #include "tform1.h"

@@ -1,8 +1,7 @@
 #include "tidy_command.h"
 
-#include <QTreeView>
-
 #include "background_work.h"
+#include "catalogue_view.h"
 #include "common/gbk.h"
 #include "window_parts.h"
 

@@ -9,11 +9,11 @@
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <atomic>
 #include <thread>
 
 #include "catalogue_editor.h"
+#include "catalogue_view.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "editing_setup.h"
@@ -78,7 +78,7 @@ public:
     const Catalogue& cat() { return m_window->controller().catalogue(); }
     QString name(int i) { return QString::fromStdString(gbkToUtf8(cat().name(static_cast<size_t>(i)))); }
     int entry(const char* n) { return m_window->catalogue()->findByName(QString::fromUtf8(n)).value_or(-1); }
-    QTreeView* tree() { return m_window->tree(); }
+    CatalogueView* tree() { return m_window->tree(); }
     void select(int index) {
         m_window->selectEntry(index);
         waitUntil([&] { return !m_window->clicksBlocked(); }, 5000);

@@ -9,9 +9,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTextEdit>
-#include <QTreeView>
 
 #include "catalogue_editor.h"
+#include "catalogue_view.h"
 #include "common/error.h"
 #include "common/file_io.h"
 #include "editing_setup.h"

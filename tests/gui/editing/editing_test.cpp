@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
 #include "catalogue_editor.h"
+#include "catalogue_view.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "editing_setup.h"
@@ -207,7 +207,7 @@ TEST_F(EditingTest, ToolbarMovesSortCopyAndPaste) {
 
 TEST_F(EditingTest, DragAndDropFollowsTheAttachModes) {
     CatalogueEditor& ed = *m_editing.catalogue;
-    QTreeView* tree = m_window->tree();
+    CatalogueView* tree = m_window->tree();
     select(4);  // 丙章
     // On the label of 乙章: its last child.
     QRect target = tree->visualRect(m_window->catalogue()->indexOfEntry(3));

@@ -227,7 +227,7 @@ TEST_F(EverydayWindowTest, RightClickInAReadOnlyDocument) {
         open(spec);
         ASSERT_TRUE(m_window->controller().readOnly());
         select(0);
-        QTreeView* tree = m_window->tree();
+        CatalogueView* tree = m_window->tree();
         const QPoint at = tree->visualRect(m_window->catalogue()->indexOfEntry(1)).center();
         QMenu* shown = nullptr;
         QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
@@ -363,7 +363,7 @@ TEST_F(EverydayWindowTest, TheModifyPasswordBringsTheCatalogueCommandsBackAtOnce
     EXPECT_TRUE(toolbar->isVisible());
     EXPECT_TRUE(m_window->actions().action(act::MlAddSibling)->isEnabled());
     // A click now lands on the row under the mouse.
-    QTreeView* tree = m_window->tree();
+    CatalogueView* tree = m_window->tree();
     const QPoint at = tree->visualRect(m_window->catalogue()->indexOfEntry(2)).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(waitUntil([&] { return m_window->currentEntry() == 2; }, 3000));

@@ -18,8 +18,8 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 
+#include "catalogue_view.h"
 #include "package/program_icon.h"
 #include "settings/line_file.h"
 #include "settings_fixture.h"

@@ -13,10 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QTreeView>
 
 #include "app_shell.h"
 #include "bookmarks/bookmarks.h"
+#include "catalogue_view.h"
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "floating_window.h"
