@@ -10,19 +10,14 @@
 #include "document/password_slot.h"
 #include "export/document_export.h"
 #include "import/batch_import.h"
+#include "support/catalogue_outline.h"
+#include "support/scratch_files.h"
 #include "support/test_support.h"
 
 namespace tavlo {
 namespace {
 
 using test::TempDir;
-
-ScratchFiles scratchIn(const fs::path& dir) {
-    fs::create_directories(dir);
-    ScratchFiles s{dir / "t.tmp", dir / "lkt.tmp", dir / "mut.tmp", dir / "fjt.tmp"};
-    for (const auto& p : {s.page, s.link, s.music, s.attachment}) writeFile(p, {});
-    return s;
-}
 
 // A view that keeps its own copy of the tree and follows only the facts it
 // is told, as the window's catalogue model does. After every change it must
@@ -81,16 +76,9 @@ struct Fixture {
     MirrorView view{c};
 
     Fixture() {
-        DocumentSession s = DocumentSession::createNew(scratchIn(dir / "run"));
+        DocumentSession s = DocumentSession::createNew(test::emptyScratchFiles(dir / "run"));
         Catalogue& cat = s.catalogue();
-        const CatalogueEntry e = newEntryRecord({});
-        cat.myaddml(std::nullopt, AddMode::Sibling, gbk("第一章"), e);
-        cat.myaddml(0, AddMode::Child, gbk("第一节"), e);
-        cat.myaddml(1, AddMode::Child, gbk("图"), e);
-        cat.myaddml(2, AddMode::Sibling, gbk("最后"), e);
-        cat.myaddml(0, AddMode::Sibling, gbk("附录"), e);
-        cat.myaddml(4, AddMode::Child, gbk("乙"), e);
-        cat.myaddml(4, AddMode::Child, gbk("甲"), e);
+        test::addOutline(cat, {{"第一章", 0}, {"第一节", 1}, {"图", 2}, {"最后", 2}, {"附录", 0}, {"乙", 1}, {"甲", 1}});
         cat.reorderChildren(4, {1, 0});  // 甲 乙 in tree order; the sort below flips them
         s.savedata(0, {.rtf = toBytes("{\\rtf1 first\\par}"), .links = {}});
         s.setChangeState(ChangeState::UntitledUnchanged);

@@ -6,6 +6,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "store/document_session.h"
+#include "support/catalogue_outline.h"
 #include "support/scratch_files.h"
 #include "support/test_support.h"
 
@@ -23,13 +24,7 @@ struct Fixture {
         "{\\rtf1\\ansi\\ansicpg936 \\'d5\\'fd\\'ce\\'c4\\par \\'b5\\'da\\'b6\\'fe\\'d0\\'d0\\par}";
 
     Fixture() {
-        Catalogue& cat = session.catalogue();
-        const CatalogueEntry e = newEntryRecord({});
-        cat.myaddml(std::nullopt, AddMode::Sibling, gbk("第一章"), e);
-        cat.myaddml(0, AddMode::Child, gbk("第一节"), e);
-        cat.myaddml(1, AddMode::Child, gbk("图"), e);
-        cat.myaddml(2, AddMode::Sibling, gbk("最后"), e);
-        cat.myaddml(0, AddMode::Sibling, gbk("附录"), e);
+        test::addOutline(session.catalogue(), {{"第一章", 0}, {"第一节", 1}, {"图", 2}, {"最后", 2}, {"附录", 0}});
         session.savedata(0, {.rtf = toBytes(rtf)});
         session.storePage(1, 0, asBytes(gbk("纯文本\r\n第二行")));
         session.storePage(2, static_cast<uint8_t>(PageKind::Jpeg), asBytes("JPEG"));

@@ -14,6 +14,7 @@
 #include "common/gbk.h"
 #include "controller/document_controller.h"
 #include "store/document_session.h"
+#include "support/catalogue_outline.h"
 #include "support/scratch_files.h"
 #include "support/test_support.h"
 
@@ -29,15 +30,8 @@ class CatalogueViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DocumentSession s = DocumentSession::createNew(test::emptyScratchFiles(m_dir / "run"));
-        Catalogue& cat = s.catalogue();
-        const CatalogueEntry e = newEntryRecord({});
-        cat.myaddml(std::nullopt, AddMode::Sibling, gbk("第一章"), e);
-        cat.myaddml(0, AddMode::Child, gbk("第一节"), e);
-        cat.myaddml(1, AddMode::Child, gbk("图"), e);
-        cat.myaddml(2, AddMode::Sibling, gbk("最后"), e);
-        cat.myaddml(0, AddMode::Sibling, gbk("附录"), e);
-        cat.myaddml(4, AddMode::Child, gbk("甲"), e);
-        cat.myaddml(5, AddMode::Sibling, gbk("乙"), e);
+        test::addOutline(s.catalogue(),
+                         {{"第一章", 0}, {"第一节", 1}, {"图", 2}, {"最后", 2}, {"附录", 0}, {"甲", 1}, {"乙", 1}});
         s.setChangeState(ChangeState::UntitledUnchanged);
         m_controller.install(std::move(s));
         m_model = std::make_unique<CatalogueModel>(m_controller);
