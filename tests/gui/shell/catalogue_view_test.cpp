@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -30,8 +31,9 @@ class CatalogueViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DocumentSession s = DocumentSession::createNew(test::emptyScratchFiles(m_dir / "run"));
-        test::addOutline(s.catalogue(),
-                         {{"第一章", 0}, {"第一节", 1}, {"图", 2}, {"最后", 2}, {"附录", 0}, {"甲", 1}, {"乙", 1}});
+        test::addOutline(
+            s.catalogue(),
+            {{"第一章", 0}, {"第一节", 1}, {"图", 2}, {"最后", 2}, {"附录", 0}, {"甲", 1}, {"乙", 1}});
         s.setChangeState(ChangeState::UntitledUnchanged);
         m_controller.install(std::move(s));
         m_model = std::make_unique<CatalogueModel>(m_controller);
@@ -176,6 +178,25 @@ TEST_F(CatalogueViewTest, ScrollingToAHiddenEntryOpensItsAncestors) {
     m_view->collapseAll();
     EXPECT_EQ(rows(), (QStringList{"第一章", "附录"}));
     EXPECT_EQ(m_view->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(CatalogueViewTest, ANameIsEditedInPlaceOnItsRow) {
+    m_view->expand(at("附录"));
+    QString renamed;
+    QObject::connect(m_model.get(), &CatalogueModel::renameRequested,
+                     [&](int entry, const QString& name) { renamed = m_model->name(entry) + "->" + name; });
+    m_model->setRenamingAllowed(true);
+    m_view->setCurrentIndex(at("甲"));
+    m_view->edit(at("甲"));
+    auto* editor = m_view->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->geometry().intersects(m_view->visualRect(at("甲"))));
+    EXPECT_EQ(editor->text(), "甲");
+    editor->selectAll();
+    QTest::keyClicks(editor, "Jia");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the delegate commits from the event loop
+    EXPECT_EQ(renamed, "甲->Jia");
 }
 
 }  // namespace
