@@ -1,5 +1,6 @@
 #include "catalogue_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "catalogue_accessible.h"
 #include "catalogue_model.h"
 
 namespace tavlo {
@@ -20,6 +22,8 @@ CatalogueView::CatalogueView(QWidget* parent) : QAbstractItemView(parent) {
     setHorizontalScrollMode(ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_indent = style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, this);
+    static const bool accessible = (CatalogueAccessible::installFactory(), true);
+    Q_UNUSED(accessible);
     connect(this, &QAbstractItemView::iconSizeChanged, this, [this] {
         m_rowHeight = 0;
         updateGeometries();
@@ -90,6 +94,16 @@ void CatalogueView::ensureRows() const {
 int CatalogueView::visibleRowCount() const {
     ensureRows();
     return static_cast<int>(m_rows.size());
+}
+
+QModelIndex CatalogueView::indexAtRow(int row) const {
+    ensureRows();
+    return row >= 0 && row < static_cast<int>(m_rows.size()) ? m_catalogue->indexAtPosition(m_rows[row])
+                                                             : QModelIndex();
+}
+
+int CatalogueView::rowOfIndex(const QModelIndex& index) const {
+    return m_catalogue ? rowOf(m_catalogue->positionOf(index)) : -1;
 }
 
 int CatalogueView::rowOf(int pos) const {
@@ -165,10 +179,30 @@ void CatalogueView::setExpanded(const QModelIndex& index, bool open) {
     setOpenAt(pos, open);
     updateGeometries();
     viewport()->update();
+    announceOpenState(index);
     if (open)
         Q_EMIT expanded(index);
     else
         Q_EMIT collapsed(index);
+}
+
+void CatalogueView::announceOpenState(const QModelIndex& index) {
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    event.setChild(rowOfIndex(index));
+    QAccessible::updateAccessibility(&event);
+}
+
+void CatalogueView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(rowOfIndex(current));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CatalogueView::toggle(int pos) {

@@ -41,6 +41,9 @@ public:
     int indentation() const { return m_indent; }
     // The number of rows shown (the nodes whose ancestors are all open).
     int visibleRowCount() const;
+    // The index shown on a row, and the row of an index (-1 when hidden).
+    QModelIndex indexAtRow(int row) const;
+    int rowOfIndex(const QModelIndex& index) const;
 
     // QAbstractItemView
     QRect visualRect(const QModelIndex& index) const override;
@@ -70,6 +73,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -92,6 +96,8 @@ private:
     QRect branchRect(int row) const;
     QRect itemRect(int row) const;
     void toggle(int pos);
+    // Tells screen readers that a row opened or closed.
+    void announceOpenState(const QModelIndex& index);
     void paintRow(QPainter& painter, int row, const QStyleOptionViewItem& base, const QModelIndex& current);
 
     CatalogueModel* m_catalogue = nullptr;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -197,6 +198,34 @@ TEST_F(CatalogueViewTest, ANameIsEditedInPlaceOnItsRow) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();  // the delegate commits from the event loop
     EXPECT_EQ(renamed, "甲->Jia");
+}
+
+TEST_F(CatalogueViewTest, ScreenReadersSeeTheRowsShown) {
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(m_view.get());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Tree);
+    ASSERT_EQ(tree->childCount(), 2);
+    QAccessibleInterface* first = tree->child(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(QAccessible::Name), "第一章");
+    EXPECT_TRUE(first->state().expandable && first->state().collapsed);
+    // The row's own action opens it, as a click on its arrow does.
+    first->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(tree->childCount(), 3);
+    EXPECT_TRUE(first->state().expanded);
+    QAccessibleInterface* second = tree->child(1);
+    EXPECT_EQ(second->text(QAccessible::Name), "第一节");
+    EXPECT_EQ(tree->indexOfChild(second), 1);
+    EXPECT_EQ(tree->childAt(second->rect().center().x(), second->rect().center().y()), second);
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(currentName(), "第一节");
+    EXPECT_EQ(tree->focusChild(), second);
+    // A removed row's interface goes invalid; its key's new owner gets its own.
+    ASSERT_TRUE(m_controller.deleteEntry(entry("第一节")));
+    EXPECT_FALSE(second->isValid());
+    m_controller.addEntry(entry("第一章"), AddMode::Child, gbk("新"), newEntryRecord({}));
+    QApplication::processEvents();
+    EXPECT_EQ(tree->child(1)->text(QAccessible::Name), "新");
 }
 
 }  // namespace
