@@ -6,6 +6,9 @@ namespace tavlo {
 
 namespace {
 
+// How long the copy must stay unchanged before its save counts as done.
+constexpr int kSettleMs = 300;
+
 // To the millisecond: a save within the second of opening still counts.
 QDateTime modified(const QString& path) {
     return QFileInfo(path).lastModified();
@@ -15,6 +18,9 @@ QDateTime modified(const QString& path) {
 
 AttachmentWatch::AttachmentWatch(QObject* parent) : QObject(parent) {
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &AttachmentWatch::onFileChanged);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &AttachmentWatch::settled);
 }
 
 void AttachmentWatch::watch(const QString& path, int entry, int row) {
@@ -27,6 +33,7 @@ void AttachmentWatch::watch(const QString& path, int entry, int row) {
 }
 
 void AttachmentWatch::forget() {
+    m_settle.stop();
     if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
     m_path.clear();
     m_entry = -1;
@@ -47,6 +54,13 @@ void AttachmentWatch::onFileChanged(const QString& path) {
     if (path != m_path) return;
     // A save by rename replaced the watched file: watch the new one.
     if (!m_watcher.files().contains(path) && QFileInfo::exists(path)) m_watcher.addPath(path);
+    m_settle.start();
+}
+
+void AttachmentWatch::settled() {
+    // A rename may have replaced the file after the last event.
+    if (!m_path.isEmpty() && !m_watcher.files().contains(m_path) && QFileInfo::exists(m_path))
+        m_watcher.addPath(m_path);
     if (savedSinceSeen()) Q_EMIT changed();
 }
 

@@ -2,12 +2,16 @@
 // Watches the copy of an attachment that an outside program has open: when
 // that program saves it (its modification time changes), changed() is
 // emitted once per save. Editors that save by writing a new file and
-// renaming it are followed too (the path is watched again).
+// renaming it are followed too (the path is watched again). A save comes as
+// several file events (truncate, writes, close, rename): changed() waits
+// until the file has been still for a moment, so the user is asked once and
+// what is stored is the whole saved file, not a half-written one.
 
 #include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 namespace tavlo {
 
@@ -33,8 +37,10 @@ Q_SIGNALS:
 
 private:
     void onFileChanged(const QString& path);
+    void settled();
 
     QFileSystemWatcher m_watcher;
+    QTimer m_settle;
     QString m_path;
     QDateTime m_seen;
     int m_entry = -1;
