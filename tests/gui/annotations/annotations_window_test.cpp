@@ -70,11 +70,10 @@ protected:
     // bookmarks on leaving a document.
     void makeWindow() {
         m_floating = std::make_unique<FloatingWindow>();
-        m_window =
-            std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
         new AppShell(*m_window, *m_floating, m_program);
-        m_editing = installEditing(*m_window, m_prompts, m_shell);
+        m_editing = installEditing(*m_window, m_desktop.prompts, m_desktop.shell);
         m_window->resize(1000, 700);
         m_window->show();
     }
@@ -84,7 +83,8 @@ protected:
             writeFile(fspath(m_docPath), test::buildDocument(spec));
         }
         makeWindow();
-        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath)) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath))
+            << m_desktop.prompts.notices.join('|').toStdString();
         findParts();
     }
     // The e-book: a program with the document in its tail, opened as a reader.
@@ -101,7 +101,7 @@ protected:
         bool opened = false;
         auto c = QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
         ASSERT_TRUE(m_window->openProgramDocument(m_program, false));
-        ASSERT_TRUE(waitUntil([&] { return opened; })) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return opened; })) << m_desktop.prompts.notices.join('|').toStdString();
         QObject::disconnect(c);
         findParts();
     }
@@ -162,10 +162,7 @@ protected:
     QString m_docPath;
     QString m_program = m_root.filePath(QStringLiteral("Book.exe"));
     std::unique_ptr<FloatingWindow> m_floating;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     Editing m_editing;
     BookmarkPanel* m_bookmarks = nullptr;
@@ -220,7 +217,7 @@ TEST_F(AnnotationsWindowTest, BookmarkTabListsAddsRemovesAndShows) {
     }
     // Nothing selected: nothing happens.
     m_bookmarks->removeSelected();
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
 }
 
 TEST_F(AnnotationsWindowTest, BookmarksOfAnUnchangedDocumentAreKeptOnClosing) {
@@ -228,7 +225,7 @@ TEST_F(AnnotationsWindowTest, BookmarksOfAnUnchangedDocumentAreKeptOnClosing) {
     select(Last);
     ASSERT_TRUE(m_bookmarks->addCurrent());
     closeWindow();  // the quiet save
-    EXPECT_TRUE(m_prompts.questions.isEmpty());
+    EXPECT_TRUE(m_desktop.prompts.questions.isEmpty());
     openWindow();
     showBookmarkTab();
     EXPECT_EQ(m_bookmarks->entries(), (Entries{Marked, Last}));
@@ -245,7 +242,7 @@ TEST_F(AnnotationsWindowTest, EbookReadersBookmarksOutliveTheProgram) {
     m_bookmarks->removeSelected();
     closeWindow();
     // The program itself is never written; the side file holds the bookmarks.
-    EXPECT_TRUE(m_prompts.questions.isEmpty());
+    EXPECT_TRUE(m_desktop.prompts.questions.isEmpty());
     EXPECT_EQ(readBookmarkSideFile(bookmarkSideFilePath(fspath(m_program))),
               (std::vector<int32_t>{int32_t(Last)}));
     openEbook();
@@ -282,7 +279,7 @@ TEST_F(AnnotationsWindowTest, AttachmentListImportUndoAndRenumbering) {
               m_attachments->list()->topLevelItem(0)->text(2));
 
     m_attachments->importFiles({writeSample(QStringLiteral("新附件.doc"), QByteArray(5000, 'd'))});
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
     EXPECT_EQ(attachmentRows().value(3), QStringLiteral("新附件.doc/5/4"));
     EXPECT_EQ(storedData(WithFiles, 3), std::string(5000, 'd'));
     EXPECT_TRUE(m_window->controller().isChanged());
@@ -291,19 +288,19 @@ TEST_F(AnnotationsWindowTest, AttachmentListImportUndoAndRenumbering) {
 
     // Deleting the first asks, then the rest are numbered 1 and 2.
     selectRow(0);
-    m_prompts.answers = {QMessageBox::No};
+    m_desktop.prompts.answers = {QMessageBox::No};
     m_attachments->removeSelected();
     EXPECT_EQ(attachmentRows().size(), 3);
     selectRow(0);
-    m_prompts.answers = {QMessageBox::Yes};
+    m_desktop.prompts.answers = {QMessageBox::Yes};
     m_attachments->removeSelected();
-    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("确认删除选中的附件?"));
+    EXPECT_EQ(m_desktop.prompts.questions.last(), QStringLiteral("确认删除选中的附件?"));
     EXPECT_EQ(attachmentRows(),
               (QStringList{QStringLiteral("图片.jpg/3/1"), QStringLiteral("notes.txt/1/2")}));
     EXPECT_EQ(storedData(WithFiles, 1), "more notes");
     // The Delete key in the list does the same.
     selectRow(1);
-    m_prompts.answers = {QMessageBox::Yes};
+    m_desktop.prompts.answers = {QMessageBox::Yes};
     QTest::keyClick(m_attachments->list(), Qt::Key_Delete);
     EXPECT_EQ(attachmentRows(), QStringList{QStringLiteral("图片.jpg/3/1")});
     ASSERT_TRUE(m_window->controller().undo());
@@ -333,26 +330,27 @@ TEST_F(AnnotationsWindowTest, ImportRefusalsAreSaidInChinese) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         m_attachments->importFiles({writeSample(c.name, QByteArray(c.size, 'x'))});
-        ASSERT_EQ(m_prompts.notices.size(), 1) << m_prompts.notices.join('|').toStdString();
-        EXPECT_TRUE(m_prompts.notices[0].contains(c.notice)) << m_prompts.notices[0].toStdString();
+        ASSERT_EQ(m_desktop.prompts.notices.size(), 1) << m_desktop.prompts.notices.join('|').toStdString();
+        EXPECT_TRUE(m_desktop.prompts.notices[0].contains(c.notice))
+            << m_desktop.prompts.notices[0].toStdString();
         EXPECT_EQ(m_attachments->count(), 0u);
         // Nothing stored: no step to undo, the document unchanged.
         EXPECT_FALSE(m_window->controller().isChanged());
     }
     // The largest file that fits is taken.
-    m_prompts.notices.clear();
+    m_desktop.prompts.notices.clear();
     m_attachments->importFiles({writeSample(QStringLiteral("fits.bin"), QByteArray(6291455, 'f'))});
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
     EXPECT_EQ(m_attachments->count(), 1u);
 
     // Save as and delete need a selected row.
     m_attachments->list()->clearSelection();
     m_attachments->saveSelectedAs();
     m_attachments->removeSelected();
-    EXPECT_EQ(m_prompts.notices.mid(0, 2), (QStringList{QStringLiteral("请先选中要另存为的附件"),
-                                                        QStringLiteral("请先选中要删除的附件")}));
+    EXPECT_EQ(m_desktop.prompts.notices.mid(0, 2), (QStringList{QStringLiteral("请先选中要另存为的附件"),
+                                                                QStringLiteral("请先选中要删除的附件")}));
 }
 
 // An entry past both limits (over 30 attachments, over 7 MB stored) takes
@@ -388,9 +386,9 @@ TEST_F(AnnotationsWindowTest, ShowAttachmentsCommandOpensThePanel) {
     closeWindow();
     makeWindow();
     m_attachments = m_window->findChild<AttachmentPanel*>();
-    m_prompts.fileNames = {writeSample(QStringLiteral("a.txt"), QByteArray("a"))};
+    m_desktop.prompts.fileNames = {writeSample(QStringLiteral("a.txt"), QByteArray("a"))};
     m_attachments->importChosen();
-    EXPECT_EQ(m_prompts.notices, QStringList{QStringLiteral("请先添加目录再导入附件!")});
+    EXPECT_EQ(m_desktop.prompts.notices, QStringList{QStringLiteral("请先添加目录再导入附件!")});
 }
 
 TEST_F(AnnotationsWindowTest, SaveAsAndTheCopyAnOutsideProgramEdits) {
@@ -398,56 +396,65 @@ TEST_F(AnnotationsWindowTest, SaveAsAndTheCopyAnOutsideProgramEdits) {
     select(WithFiles);
     const QString target = m_root.filePath(QStringLiteral("saved.txt"));
     selectRow(2);
-    m_prompts.fileNames = {target};
+    m_desktop.prompts.fileNames = {target};
     m_attachments->saveSelectedAs();
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("more notes"));
     // A folder that cannot be written is said.
     selectRow(2);
-    m_prompts.fileNames = {m_root.filePath(QStringLiteral("no/such/folder/x.txt"))};
+    m_desktop.prompts.fileNames = {m_root.filePath(QStringLiteral("no/such/folder/x.txt"))};
     m_attachments->saveSelectedAs();
-    ASSERT_EQ(m_prompts.notices.size(), 1);
-    EXPECT_TRUE(m_prompts.notices[0].startsWith(QStringLiteral("附件没有另存为")));
-    m_prompts.notices.clear();
+    ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
+    EXPECT_TRUE(m_desktop.prompts.notices[0].startsWith(QStringLiteral("附件没有另存为")));
+    m_desktop.prompts.notices.clear();
 
     // Double-click: the copy goes to the desktop's application and is watched.
     m_attachments->openRow(0);
-    ASSERT_EQ(m_shell.opened.size(), 1);
-    const QString copy = m_shell.opened[0];
+    ASSERT_EQ(m_desktop.shell.opened.size(), 1);
+    const QString copy = m_desktop.shell.opened[0];
     EXPECT_TRUE(copy.endsWith(QStringLiteral("Report.TXT")));
     ASSERT_TRUE(m_attachments->watch().active());
 
     // The outside program saves: asked once, No keeps the document as it is.
+    // As editors save: the file is cut, then written in pieces, with file
+    // events between them; the program asks once, about the whole file.
     auto saveCopy = [&](const QByteArray& text, int secondsLater) {
         QFile f(copy);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
+        QTest::qWait(60);
+        f.write(text.left(text.size() / 2));
+        f.flush();
+        QTest::qWait(60);
+        f.write(text.mid(text.size() / 2));
+        f.flush();
         f.setFileTime(QDateTime::currentDateTime().addSecs(secondsLater), QFileDevice::FileModificationTime);
     };
-    m_prompts.answers = {QMessageBox::No};
+    m_desktop.prompts.answers = {QMessageBox::No};
     saveCopy("edited once", 5);
-    ASSERT_TRUE(waitUntil([&] { return m_prompts.questions.size() == 1; }, 5000));
-    EXPECT_TRUE(m_prompts.questions[0].contains(QStringLiteral("已被外部程序修改")));
+    ASSERT_TRUE(waitUntil([&] { return m_desktop.prompts.questions.size() == 1; }, 5000));
+    EXPECT_TRUE(m_desktop.prompts.questions[0].contains(QStringLiteral("已被外部程序修改")));
     EXPECT_EQ(storedData(WithFiles, 0), "report text");
     EXPECT_FALSE(m_window->controller().isChanged());
 
-    m_prompts.answers = {QMessageBox::Yes};
+    m_desktop.prompts.answers = {QMessageBox::Yes};
     saveCopy("edited twice, longer", 10);
-    ASSERT_TRUE(waitUntil([&] { return m_prompts.questions.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m_desktop.prompts.questions.size() == 2; }, 5000));
     EXPECT_EQ(storedData(WithFiles, 0), "edited twice, longer");
     EXPECT_TRUE(m_window->controller().isChanged());
+    QTest::qWait(400);
+    EXPECT_EQ(m_desktop.prompts.questions.size(), 2) << "asked again about the same save";
     // One undoable step.
     ASSERT_TRUE(m_window->controller().undo());
     EXPECT_EQ(storedData(WithFiles, 0), "report text");
 
     // An opener that fails is said, and nothing is watched.
-    m_shell.openerSucceeds = false;
+    m_desktop.shell.openerSucceeds = false;
     m_attachments->watch().forget();
     m_attachments->openRow(1);
     EXPECT_FALSE(m_attachments->watch().active());
-    ASSERT_EQ(m_prompts.notices.size(), 1);
-    EXPECT_TRUE(m_prompts.notices[0].contains(QStringLiteral("的程序!")));
+    ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
+    EXPECT_TRUE(m_desktop.prompts.notices[0].contains(QStringLiteral("的程序!")));
 }
 
 }  // namespace

@@ -62,13 +62,13 @@ protected:
             m_docPath = m_root.filePath(QStringLiteral("注释样本.tdk"));
             writeFile(fspath(m_docPath), test::buildDocument(notesSpec(openingMode, std::move(hiddenMenus))));
         }
-        m_window =
-            std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_editing = installEditing(*m_window, m_prompts, m_shell);
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
+        m_editing = installEditing(*m_window, m_desktop.prompts, m_desktop.shell);
         m_window->resize(1000, 700);
         m_window->show();
-        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath)) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath))
+            << m_desktop.prompts.notices.join('|').toStdString();
         waitUntil([&] { return !m_window->isLoading() && !m_window->clicksBlocked(); }, 3000);
         m_notes = m_window->findChild<NotePanel*>();
         m_reading = m_window->findChild<ReadingNotesPanel*>();
@@ -77,7 +77,7 @@ protected:
     }
     void closeWindow() {
         if (!m_window) return;
-        m_prompts.answers = {QMessageBox::No, QMessageBox::No};
+        m_desktop.prompts.answers = {QMessageBox::No, QMessageBox::No};
         m_window->close();
         m_window.reset();
     }
@@ -97,10 +97,7 @@ protected:
 
     QTemporaryDir m_root;
     QString m_docPath;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     Editing m_editing;
     NotePanel* m_notes = nullptr;
@@ -116,7 +113,7 @@ TEST_F(NotesWindowTest, NoteOnASelectedWordIsColouredStoredAndShownOnClick) {
     EXPECT_TRUE(m_notes->bodyField()->toPlainText().isEmpty());
     EXPECT_TRUE(m_notes->notesView()->toPlainText().contains(QStringLiteral("中国第二长河")));
     m_notes->bodyField()->setPlainText(QStringLiteral("古代的防御工程\n全长两万多公里"));
-    ASSERT_TRUE(m_notes->commit()) << m_prompts.notices.join('|').toStdString();
+    ASSERT_TRUE(m_notes->commit()) << m_desktop.prompts.notices.join('|').toStdString();
 
     EXPECT_NE(notesText().find(utf8ToGbk("..长城\r\n古代的防御工程\r\n全长两万多公里\r\n....\r\n")),
               std::string::npos);
@@ -188,12 +185,13 @@ TEST_F(NotesWindowTest, NotesThatCannotBeStoredAreRefusedWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         m_notes->titleField()->setText(c.title);
         m_notes->bodyField()->setPlainText(c.body);
         EXPECT_FALSE(m_notes->commit());
-        ASSERT_EQ(m_prompts.notices.size(), 1);
-        EXPECT_TRUE(m_prompts.notices[0].contains(c.notice)) << m_prompts.notices[0].toStdString();
+        ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
+        EXPECT_TRUE(m_desktop.prompts.notices[0].contains(c.notice))
+            << m_desktop.prompts.notices[0].toStdString();
         EXPECT_EQ(notesText(), before);
         EXPECT_FALSE(m_window->controller().isChanged());
     }
@@ -241,8 +239,8 @@ TEST_F(NotesWindowTest, ReadOnlyDocumentShowsNotesButTakesNone) {
     m_notes->titleField()->setText(QStringLiteral("长城"));
     m_notes->bodyField()->setPlainText(QStringLiteral("内容"));
     EXPECT_FALSE(m_notes->commit());
-    ASSERT_EQ(m_prompts.notices.size(), 1);
-    EXPECT_EQ(m_prompts.notices[0], QStringLiteral("文书是只读的，不能添加注释。"));
+    ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
+    EXPECT_EQ(m_desktop.prompts.notices[0], QStringLiteral("文书是只读的，不能添加注释。"));
 }
 
 TEST_F(NotesWindowTest, ReadingNotesAreKeptInTheUsersFolderByDocumentIdentity) {
@@ -266,8 +264,8 @@ TEST_F(NotesWindowTest, ReadingNotesAreKeptInTheUsersFolderByDocumentIdentity) {
     bj->trigger();
     m_reading->textBox()->setPlainText(QStringLiteral("表情😀"));
     EXPECT_FALSE(m_reading->save());
-    ASSERT_EQ(m_prompts.notices.size(), 1);
-    EXPECT_TRUE(m_prompts.notices[0].contains(QStringLiteral("读书笔记")));
+    ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
+    EXPECT_TRUE(m_desktop.prompts.notices[0].contains(QStringLiteral("读书笔记")));
     EXPECT_EQ(readFile(file), stored);
 
     // Another run reads the file back.

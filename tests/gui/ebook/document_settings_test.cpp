@@ -95,14 +95,13 @@ protected:
         m_docPath = m_dir / "设置.tdk";
         writeFile(m_docPath, test::buildDocument(settingsSpec()));
         m_floating = std::make_unique<FloatingWindow>();
-        m_window = std::make_unique<TForm1>(PlatformPaths::under(m_dir / "home"),
-                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_tools = installEbookTools(*m_window, m_prompts);
+        m_window = std::make_unique<TForm1>(PlatformPaths::under(m_dir / "home"), m_desktop.services());
+        m_tools = installEbookTools(*m_window, m_desktop.prompts);
         m_window->resize(900, 600);
         m_window->show();
     }
     void TearDown() override {
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
         m_floating.reset();
@@ -123,10 +122,7 @@ protected:
     QTemporaryDir m_root;
     fs::path m_dir;
     fs::path m_docPath;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<FloatingWindow> m_floating;
     std::unique_ptr<TForm1> m_window;
     EbookTools m_tools;
@@ -202,7 +198,7 @@ TEST_F(DocumentSettingsTest, ConfirmWritesEveryOptionAndTheReopenedDocumentShows
     d->coverPage()->heightEdit()->setText(QStringLiteral("300"));
 
     ASSERT_TRUE(d->applySettings());
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("保存文件或生成可执行文件后，设置生效!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("保存文件或生成可执行文件后，设置生效!"));
     EXPECT_TRUE(waitUntil([&] { return d.isNull() || !d->isVisible(); }));
     EXPECT_EQ(m_window->controller().changeState(), ChangeState::NamedChanged);
     // The caption and the status line follow at once.
@@ -317,9 +313,9 @@ TEST_F(DocumentSettingsTest, MusicOnByDefaultPlaysTheFirstPagesMusic) {
         }
         open(path);
         EXPECT_EQ(m_window->music()->isOn(), on);
-        EXPECT_EQ(m_media.played.size(), on ? 1 : 0);
+        EXPECT_EQ(m_desktop.media.played.size(), on ? 1 : 0);
         m_window->music()->turnOff();
-        m_media.played.clear();
+        m_desktop.media.played.clear();
     }
 }
 
@@ -396,9 +392,9 @@ TEST_F(DocumentSettingsTest, ACoverSetInTheDialogGoesIntoTheEbook) {
     m_window->actions().action(act::FileMakeExe)->trigger();
     m_tools.panel->normalButton()->setChecked(true);
     const fs::path ebook = m_dir / "封面书.exe";
-    m_prompts.fileNames.push_back(qpath(ebook));
+    m_desktop.prompts.fileNames.push_back(qpath(ebook));
     ASSERT_EQ(m_tools.panel->makeExecutable(), PackagePanel::Outcome::Written)
-        << m_prompts.notices.join('|').toStdString();
+        << m_desktop.prompts.notices.join('|').toStdString();
 
     // The payload carries the cover with its kind, format, delays and size.
     const fs::path inside = m_dir / "inside.tdk";
@@ -415,7 +411,7 @@ TEST_F(DocumentSettingsTest, ACoverSetInTheDialogGoesIntoTheEbook) {
     // The e-book opens behind its cover: the picture's width, the given height.
     bool opened = false;
     QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
-    m_prompts.answers.assign(2, QMessageBox::No);  // the settings are not saved
+    m_desktop.prompts.answers.assign(2, QMessageBox::No);  // the settings are not saved
     ASSERT_TRUE(m_window->openProgramDocument(qpath(ebook), false));
     ASSERT_TRUE(waitUntil([&] { return opened; }));
     QPointer<CoverWindow> cover = coverWindow();
@@ -463,7 +459,7 @@ TEST_F(DocumentSettingsTest, CoverPreviewAndTheStoredCover) {
     ASSERT_TRUE(d);
     CoverPage* page = d->coverPage();
     EXPECT_EQ(page->preview(), nullptr);
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("必须先导入启动封面图片或设置显示文字!!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("必须先导入启动封面图片或设置显示文字!!"));
 
     page->textButton()->setChecked(true);
     page->textEdit()->setPlainText(QStringLiteral("封面文字 http://example.org"));
@@ -487,7 +483,7 @@ TEST_F(DocumentSettingsTest, CoverPreviewAndTheStoredCover) {
     // A picture chosen becomes the cover, its path remembered.
     const fs::path picture = m_dir / "封面.jpg";
     writeFile(picture, jpegOf(QSize(64, 48)));
-    m_prompts.fileNames.push_back(qpath(picture));
+    m_desktop.prompts.fileNames.push_back(qpath(picture));
     page->importPicture();
     EXPECT_TRUE(page->pictureButton()->isChecked());
     EXPECT_EQ(page->picturePath(), qpath(picture));

@@ -118,15 +118,14 @@ protected:
         fs::create_directories(m_dir / "bin");
         m_program = m_dir / "bin" / "tavlo";
         m_programBytes = shippedProgram(m_program, 1);
-        m_window = std::make_unique<TForm1>(PlatformPaths::under(m_dir / "home"),
-                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_tools = installEbookTools(*m_window, m_prompts);
+        m_window = std::make_unique<TForm1>(PlatformPaths::under(m_dir / "home"), m_desktop.services());
+        m_tools = installEbookTools(*m_window, m_desktop.prompts);
         m_tools.panel->setRunningProgram(qpath(m_program));
         m_window->show();
         ASSERT_TRUE(test::openAndWait(*m_window, qpath(m_docPath)));
     }
     void TearDown() override {
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
     }
@@ -136,7 +135,7 @@ protected:
         m_window->actions().action(act::FileMakeExe)->trigger();
         EXPECT_TRUE(m_tools.panel->isVisible());
         (browse ? m_tools.panel->browseButton() : m_tools.panel->normalButton())->setChecked(true);
-        m_prompts.fileNames.push_back(qpath(target));
+        m_desktop.prompts.fileNames.push_back(qpath(target));
         return m_tools.panel->makeExecutable();
     }
 
@@ -145,10 +144,7 @@ protected:
     fs::path m_docPath;
     fs::path m_program;
     Bytes m_programBytes;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     EbookTools m_tools;
 };
@@ -168,7 +164,7 @@ TEST_F(EbookTest, PackagingWritesTheProgramWithTheDocumentBehindIt) {
         SCOPED_TRACE(c.browse);
         const fs::path ebook = m_dir / (c.browse ? "浏览.exe" : "普通.exe");
         ASSERT_EQ(pack(ebook, c.browse), PackagePanel::Outcome::Written)
-            << m_prompts.notices.join("|").toStdString();
+            << m_desktop.prompts.notices.join("|").toStdString();
         EXPECT_FALSE(m_tools.panel->isVisible());
         expectSlotInvariants(ebook);
 
@@ -233,13 +229,14 @@ TEST_F(EbookTest, PackagingAnEbookAgainKeepsOneDocumentAndTheShippedTail) {
 TEST_F(EbookTest, TheRunningProgramIsNeverOverwritten) {
     // Declined: nothing written.
     ASSERT_EQ(pack(m_program), PackagePanel::Outcome::Cancelled);
-    ASSERT_EQ(m_prompts.questions.size(), 1);
-    EXPECT_EQ(m_prompts.questions[0], QStringLiteral("不能生成应用程序本身，是否保存成该文件副本(.tdk)?"));
+    ASSERT_EQ(m_desktop.prompts.questions.size(), 1);
+    EXPECT_EQ(m_desktop.prompts.questions[0],
+              QStringLiteral("不能生成应用程序本身，是否保存成该文件副本(.tdk)?"));
     EXPECT_EQ(readFile(m_program), m_programBytes);
 
     // Accepted: the document is saved as a ".tdk" beside it and becomes the current one.
     const fs::path copy = m_dir / "bin" / "t.tdk";  // "tavlo" loses its last four characters
-    m_prompts.answers = {QMessageBox::Yes};
+    m_desktop.prompts.answers = {QMessageBox::Yes};
     ASSERT_EQ(pack(m_program), PackagePanel::Outcome::TdkCopySaved);
     EXPECT_EQ(readFile(m_program), m_programBytes);
     EXPECT_EQ(readBack(copy, m_dir / "scratch"), kPages);
@@ -256,7 +253,7 @@ TEST_F(EbookTest, RefusalsWriteNoExecutable) {
     writeFile(m_window->workspace().iconScratch(), test::iconImage(7));
     const fs::path ebook = m_dir / "icon.exe";
     EXPECT_EQ(pack(ebook), PackagePanel::Outcome::Refused);
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("目的程序没有图标!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("目的程序没有图标!"));
     EXPECT_FALSE(fs::exists(ebook));
     EXPECT_FALSE(fs::exists(m_window->document()->run().dir / kPackagePayloadName));
     EXPECT_FALSE(fs::exists(m_window->document()->run().dir / "plain1"));
@@ -267,7 +264,8 @@ TEST_F(EbookTest, RefusalsWriteNoExecutable) {
     fs::permissions(ebook, fs::perms::owner_read);
     if (::access(ebook.c_str(), W_OK) != 0) {  // root writes anyway
         EXPECT_EQ(pack(ebook), PackagePanel::Outcome::Refused);
-        EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("该文件的属性是只读或不可写！请另存一文件!"));
+        EXPECT_EQ(m_desktop.prompts.notices.last(),
+                  QStringLiteral("该文件的属性是只读或不可写！请另存一文件!"));
         EXPECT_TRUE(m_tools.panel->isVisible());
         EXPECT_EQ(readFile(ebook), toBytes("old"));
     }
@@ -292,7 +290,7 @@ TEST_F(EbookTest, IconDialogWritesResultBesideTheEbook) {
 
     // No target chosen.
     EXPECT_EQ(dialog->replaceIcon(), QString());
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("目标文件不能为空!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("目标文件不能为空!"));
 
     const fs::path ebook = m_dir / "书.exe";
     ASSERT_EQ(pack(ebook), PackagePanel::Outcome::Written);
@@ -318,7 +316,7 @@ TEST_F(EbookTest, IconDialogWritesResultBesideTheEbook) {
 
     // A file without an icon as the icon source.
     EXPECT_FALSE(dialog->loadIcon(qpath(m_docPath)));
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("该文件没有图标!"));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("该文件没有图标!"));
 }
 
 TEST_F(EbookTest, UpgradePageWritesTheNextUpgradeFileThatOpeningMerges) {

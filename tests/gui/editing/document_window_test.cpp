@@ -56,8 +56,8 @@ public:
         writeFile(pathFromUtf8(m_docPath.toStdString()), test::buildDocument(spec));
         m_window = std::make_unique<TForm1>(
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_editing = installEditing(*m_window, m_prompts, m_shell);
+            m_desktop.services());
+        m_editing = installEditing(*m_window, m_desktop.prompts, m_desktop.shell);
         m_editing.catalogue->setDragStarter([] {});
         m_window->resize(1000, 700);
         m_window->show();
@@ -69,7 +69,7 @@ public:
     }
     void TearDown() override {
         if (!m_window) return;
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_tester.reset();
         m_window->close();
         m_window.reset();
@@ -107,10 +107,7 @@ public:
 
     QTemporaryDir m_root;
     QString m_docPath;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     Editing m_editing;
@@ -256,17 +253,17 @@ TEST_F(DocumentWindowTest, SaveRefusesADocumentChangedOnDiskAndLosesNothing) {
     ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
     const Bytes theirs = readFile(file);
 
-    m_prompts.fileNames.push_back(QString());  // 另存为 offered, then cancelled
+    m_desktop.prompts.fileNames.push_back(QString());  // 另存为 offered, then cancelled
     EXPECT_FALSE(m_window->save());
-    ASSERT_FALSE(m_prompts.notices.isEmpty());
-    EXPECT_EQ(m_prompts.notices.last().toStdString(), saveRefusalText(SaveRefusal::SourceChanged));
+    ASSERT_FALSE(m_desktop.prompts.notices.isEmpty());
+    EXPECT_EQ(m_desktop.prompts.notices.last().toStdString(), saveRefusalText(SaveRefusal::SourceChanged));
     EXPECT_EQ(readFile(file), theirs) << "their file is not overwritten";
     EXPECT_EQ(test::runProgram(TDK_BINARY, {"check", m_docPath.toStdString()}).exitCode, 0);
     EXPECT_GE(entry("我的修改"), 0) << "the edit is still in the window";
     EXPECT_TRUE(m_window->controller().isChanged());
 
     const QString copy = m_root.filePath(QStringLiteral("我的.tdk"));
-    m_prompts.fileNames.push_back(copy);
+    m_desktop.prompts.fileNames.push_back(copy);
     ASSERT_TRUE(m_window->saveAs());
     const test::RunResult tree = test::runProgram(TDK_BINARY, {"tree", copy.toStdString()});
     EXPECT_NE(tree.out.find("我的修改"), std::string::npos);

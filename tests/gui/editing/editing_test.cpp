@@ -68,9 +68,10 @@ protected:
         spec.entries.push_back(web);
         m_docPath = m_root.filePath(QStringLiteral("编辑.tdk"));
         writeFile(pathFromUtf8(m_docPath.toStdString()), test::buildDocument(spec));
-        m_window = std::make_unique<TForm1>(PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_editing = installEditing(*m_window, m_prompts, m_shell);
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
+            m_desktop.services());
+        m_editing = installEditing(*m_window, m_desktop.prompts, m_desktop.shell);
         m_editing.catalogue->setDragStarter([] {});
         m_window->resize(1100, 760);
         m_window->show();
@@ -78,7 +79,7 @@ protected:
         m_window->tree()->expandAll();
     }
     void TearDown() override {
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
     }
@@ -117,10 +118,7 @@ protected:
 
     QTemporaryDir m_root;
     QString m_docPath;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     Editing m_editing;
 };
@@ -146,12 +144,12 @@ TEST_F(EditingTest, AddRenameDeleteKeepEveryPageWithItsEntry) {
 
     // Deleting asks first; Cancel keeps everything.
     select(0);
-    m_prompts.answers = {QMessageBox::Cancel};
+    m_desktop.prompts.answers = {QMessageBox::Cancel};
     EXPECT_FALSE(ed.remove(true));
     EXPECT_EQ(cat().tree().size(), 9u);
-    m_prompts.answers = {QMessageBox::Ok};
+    m_desktop.prompts.answers = {QMessageBox::Ok};
     ASSERT_TRUE(ed.remove(true));
-    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("是否删除当前目录及子目录??"));
+    EXPECT_EQ(m_desktop.prompts.questions.last(), QStringLiteral("是否删除当前目录及子目录??"));
     EXPECT_EQ(shape(), (QStringList{"乙章", ".未命名", ".未命名", "丙章", "网页"}));
     EXPECT_EQ(m_window->currentEntry(), 0);
     expectAligned();
@@ -279,7 +277,7 @@ TEST_F(EditingTest, FormattedTextWithPictureIsStoredAndReadBack) {
     QImage image(7, 5, QImage::Format_RGB32);
     image.fill(QColor(200, 10, 30));
     ASSERT_TRUE(image.save(picture));
-    m_prompts.fileNames = {picture};
+    m_desktop.prompts.fileNames = {picture};
     pe.insertPicture();
 
     // Paragraph values through ParagraphDialog.
@@ -291,10 +289,10 @@ TEST_F(EditingTest, FormattedTextWithPictureIsStoredAndReadBack) {
 
     ASSERT_TRUE(pe.isPageDirty());
     // Leaving asks; Yes stores the page.
-    m_prompts.answers = {QMessageBox::Yes};
+    m_desktop.prompts.answers = {QMessageBox::Yes};
     select(3);
-    ASSERT_FALSE(m_prompts.questions.isEmpty());
-    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("目录:\"甲章\"的内容已修改，是否保存?"));
+    ASSERT_FALSE(m_desktop.prompts.questions.isEmpty());
+    EXPECT_EQ(m_desktop.prompts.questions.last(), QStringLiteral("目录:\"甲章\"的内容已修改，是否保存?"));
     EXPECT_EQ(cat().entries()[0].source, 1);
 
     const PageData page = m_window->document()->fetchPage(0);
@@ -334,7 +332,7 @@ TEST_F(EditingTest, CancelKeepsTheEditedPageAndCommitStoresIt) {
     PageEditor& pe = *m_editing.page;
     select(1);
     QTest::keyClicks(m_window->richEdit(), QStringLiteral("x"));
-    m_prompts.answers = {QMessageBox::Cancel};
+    m_desktop.prompts.answers = {QMessageBox::Cancel};
     select(2);
     EXPECT_EQ(m_window->currentEntry(), 1);
     EXPECT_TRUE(pe.isPageDirty());
@@ -400,7 +398,7 @@ TEST_F(EditingTest, HtmlPageEditedInDesignModeAndAsSource) {
     // A text page has no source to edit.
     select(0);
     pe.htmlSource();
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("打开的是网页文档才可编辑源码!"));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("打开的是网页文档才可编辑源码!"));
 
     select(kWeb);
     ASSERT_TRUE(waitUntil([&] {

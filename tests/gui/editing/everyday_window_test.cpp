@@ -91,7 +91,7 @@ public:
     void SetUp() override { ASSERT_TRUE(m_root.isValid()); }
     void TearDown() override {
         if (!m_window) return;
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
     }
@@ -102,9 +102,8 @@ public:
         openFile(m_docPath);
     }
     void openFile(const QString& path) {
-        m_window = std::make_unique<TForm1>(PlatformPaths::under(home()),
-                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_editing = installEditing(*m_window, m_prompts, m_shell);
+        m_window = std::make_unique<TForm1>(PlatformPaths::under(home()), m_desktop.services());
+        m_editing = installEditing(*m_window, m_desktop.prompts, m_desktop.shell);
         m_editing.catalogue->setDragStarter([] {});
         m_window->resize(1000, 700);
         m_window->show();
@@ -139,7 +138,9 @@ public:
         }
         return lines;
     }
-    QString lastNotice() const { return m_prompts.notices.isEmpty() ? QString() : m_prompts.notices.last(); }
+    QString lastNotice() const {
+        return m_desktop.prompts.notices.isEmpty() ? QString() : m_desktop.prompts.notices.last();
+    }
     QString typePageAndStore(const QString& text) {
         QTextEdit* edit = m_window->richEdit();
         QTextCursor c = edit->textCursor();
@@ -153,10 +154,7 @@ public:
 
     QTemporaryDir m_root;
     QString m_docPath;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     Editing m_editing;
 };
@@ -321,7 +319,7 @@ TEST_F(EverydayWindowTest, ASaveAsTargetThatCannotBeWrittenIsAUserError) {
                  {"a missing folder", m_root.filePath(QStringLiteral("没有/文书.tdk"))}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_prompts.fileNames = {c.target};
+        m_desktop.prompts.fileNames = {c.target};
         EXPECT_FALSE(m_window->saveAs());
         const QString notice = lastNotice();
         EXPECT_FALSE(notice.contains(QStringLiteral("异常"))) << notice.toStdString();
@@ -329,9 +327,9 @@ TEST_F(EverydayWindowTest, ASaveAsTargetThatCannotBeWrittenIsAUserError) {
         EXPECT_FALSE(m_window->controller().dataError());
     }
     // 保存 still works.
-    m_prompts.notices.clear();
+    m_desktop.prompts.notices.clear();
     EXPECT_TRUE(m_window->save());
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
 }
 
 TEST_F(EverydayWindowTest, ACustomCaptionStaysAfterASave) {
@@ -381,7 +379,7 @@ TEST_F(EverydayWindowTest, TextTypedAfterAnInsertedPictureKeepsThePageFont) {
     c.movePosition(QTextCursor::End);
     edit->setTextCursor(c);
     const QString fontBefore = edit->currentCharFormat().font().family();
-    m_prompts.fileNames = {picture};
+    m_desktop.prompts.fileNames = {picture};
     m_window->actions().action(act::PagePicture)->trigger();
     EXPECT_EQ(edit->currentCharFormat().font().family(), fontBefore);
     const QString rtf = typePageAndStore(QStringLiteral("after"));
@@ -419,13 +417,13 @@ TEST_F(EverydayWindowTest, APictureTooLargeToReadIsOfferedScaledDown) {
     } cases[] = {{"declined", QMessageBox::No, false}, {"accepted", QMessageBox::Yes, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_prompts.questions.clear();
-        m_prompts.answers = {c.answer};
-        m_prompts.fileNames = {picture};
+        m_desktop.prompts.questions.clear();
+        m_desktop.prompts.answers = {c.answer};
+        m_desktop.prompts.fileNames = {picture};
         m_window->actions().action(act::PagePicture)->trigger();
-        ASSERT_EQ(m_prompts.questions.size(), 1) << m_prompts.notices.join('|').toStdString();
-        EXPECT_TRUE(m_prompts.questions[0].contains(QStringLiteral("8000×8000")))
-            << m_prompts.questions[0].toStdString();
+        ASSERT_EQ(m_desktop.prompts.questions.size(), 1) << m_desktop.prompts.notices.join('|').toStdString();
+        EXPECT_TRUE(m_desktop.prompts.questions[0].contains(QStringLiteral("8000×8000")))
+            << m_desktop.prompts.questions[0].toStdString();
         int pictures = 0;
         for (QTextBlock b = m_window->richEdit()->document()->begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it)

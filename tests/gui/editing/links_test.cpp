@@ -51,8 +51,8 @@ protected:
     void open(const QString& path) {
         m_window = std::make_unique<TForm1>(
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_editing = installEditing(*m_window, m_prompts, m_shell);
+            m_desktop.services());
+        m_editing = installEditing(*m_window, m_desktop.prompts, m_desktop.shell);
         m_window->pageLinks()->openUrl = [this](const QUrl& url) {
             m_urls << url.toString();
             return true;
@@ -64,7 +64,7 @@ protected:
     }
     void closeWindow() {
         if (!m_window) return;
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
     }
@@ -99,10 +99,7 @@ protected:
 
     QTemporaryDir m_root;
     QString m_path;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     Editing m_editing;
     QStringList m_urls;
@@ -124,8 +121,8 @@ TEST_F(LinksTest, LinksSurviveSavingAndReopeningAndAreFollowed) {
               utf8ToGbk("??link!!下一章!@006第三页!!end????link!!官方网站!@015www.example.com!!end??"));
 
     m_editing.page->commitPage();
-    m_prompts.fileNames = {m_path};
-    ASSERT_TRUE(m_window->saveAs()) << m_prompts.notices.join('|').toStdString();
+    m_desktop.prompts.fileNames = {m_path};
+    ASSERT_TRUE(m_window->saveAs()) << m_desktop.prompts.notices.join('|').toStdString();
     closeWindow();
 
     open(m_path);
@@ -211,8 +208,8 @@ TEST_F(LinksTest, EditingRemovingAndRefusingLinks) {
     // A missing outside file is reported with its name.
     const int at = static_cast<int>(edit()->toPlainText().indexOf(QStringLiteral("文件")));
     ASSERT_TRUE(m_window->pageLinks()->followAt(at + 1));
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("不存在文件/没有/这个.txt"));
-    EXPECT_TRUE(m_shell.opened.isEmpty());
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("不存在文件/没有/这个.txt"));
+    EXPECT_TRUE(m_desktop.shell.opened.isEmpty());
 
     // An empty target removes the record and the link formatting.
     selectText(QStringLiteral("文件"));

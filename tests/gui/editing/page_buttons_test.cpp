@@ -106,8 +106,8 @@ protected:
         writeFile(pathFromUtf8(m_path.toStdString()), test::buildDocument(spec));
         m_window = std::make_unique<TForm1>(
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_editing = installEditing(*m_window, m_prompts, m_shell);
+            m_desktop.services());
+        m_editing = installEditing(*m_window, m_desktop.prompts, m_desktop.shell);
         m_editing.catalogue->setDragStarter([] {});
         auto tool = std::make_unique<FakeTool>();
         m_tool = tool.get();
@@ -124,7 +124,7 @@ protected:
         // A page still loading in the browser must finish before the window goes.
         waitUntil([&] { return !m_window->clicksBlocked(); }, 5000);
         QTest::qWait(300);
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
     }
@@ -140,10 +140,7 @@ protected:
 
     QTemporaryDir m_root;
     QString m_path;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     Editing m_editing;
     FakeTool* m_tool = nullptr;
@@ -158,8 +155,8 @@ TEST_F(PageButtonsTest, NewOfficePagesAreEditedOutsideAndTakenBack) {
     EXPECT_EQ(page(added), QByteArray("BLANK-DOC"));
     // Named as a new page, not after the text page shown before ("正文").
     EXPECT_EQ(m_window->catalogue()->name(added), QStringLiteral("未命名"));
-    ASSERT_EQ(m_shell.opened.size(), 1);
-    const QString file = m_shell.opened.first();
+    ASSERT_EQ(m_desktop.shell.opened.size(), 1);
+    const QString file = m_desktop.shell.opened.first();
     EXPECT_TRUE(file.endsWith(QLatin1String(".doc")));
 
     // The application saved its change: "确认修改" stores the file as the page.
@@ -182,7 +179,7 @@ TEST_F(PageButtonsTest, NewOfficePagesAreEditedOutsideAndTakenBack) {
     // Nothing handed out for this page: nothing taken back.
     select(0);
     EXPECT_FALSE(m_editing.buttons->takeBackOfficePage());
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
 }
 
 TEST_F(PageButtonsTest, NewOfficePageIsOneUndoableStep) {
@@ -195,7 +192,7 @@ TEST_F(PageButtonsTest, NewOfficePageIsOneUndoableStep) {
 }
 
 TEST_F(PageButtonsTest, ApplicationThatDoesNotStartIsSaid) {
-    m_shell.openerSucceeds = false;
+    m_desktop.shell.openerSucceeds = false;
     struct Case {
         const char* what;
         std::function<bool()> run;
@@ -223,9 +220,9 @@ TEST_F(PageButtonsTest, ApplicationThatDoesNotStartIsSaid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         c.run();
-        EXPECT_EQ(m_prompts.notices, QStringList{QString::fromUtf8(c.notice)});
+        EXPECT_EQ(m_desktop.prompts.notices, QStringList{QString::fromUtf8(c.notice)});
     }
 }
 
@@ -233,13 +230,13 @@ TEST_F(PageButtonsTest, WordConversions) {
     // Only a shown Word page converts.
     select(0);
     EXPECT_FALSE(m_editing.buttons->wordToText());
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("打开的是word文档才能进行该项转换!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("打开的是word文档才能进行该项转换!"));
     m_tool->installed = false;
     select(1);
     EXPECT_FALSE(m_editing.buttons->wordToWeb());
-    EXPECT_EQ(m_prompts.notices.value(1), QStringLiteral("Word初始化失败!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(1), QStringLiteral("Word初始化失败!"));
     EXPECT_EQ(m_editing.buttons->allWordToWeb(), 0);
-    EXPECT_EQ(m_prompts.notices.value(2), QStringLiteral("Word初始化失败，不能进行转换!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(2), QStringLiteral("Word初始化失败，不能进行转换!"));
     m_tool->installed = true;
 
     ASSERT_TRUE(m_editing.buttons->wordToWeb());
@@ -303,7 +300,7 @@ TEST_F(PageButtonsTest, AllWordPagesConvertOffTheWindowAndCancelKeepsWhatWasDone
     EXPECT_EQ(m_editing.buttons->allWordToWeb(), 3);
     for (int i : {0, 1, 2}) EXPECT_EQ(entry(i).pageKind, 10) << i;
     EXPECT_EQ(entry(3).pageKind, 10);
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
 }
 
 TEST_F(PageButtonsTest, HelpStartsASecondInstanceAtItsTopic) {
@@ -339,29 +336,30 @@ TEST_F(PageButtonsTest, OutsideEditorFromTheSettingsListElseTheDesktop) {
     m_editing.page->outsideEditor();
     EXPECT_EQ(program, editor);
     EXPECT_EQ(arguments, QStringList{m_window->browser()->currentFile()});
-    EXPECT_TRUE(m_shell.opened.isEmpty());
+    EXPECT_TRUE(m_desktop.shell.opened.isEmpty());
 
     // No editor set (or it is gone): the desktop's application for HTML.
     QFile::remove(editor);
     m_editing.page->outsideEditor();
-    EXPECT_EQ(m_shell.opened, QStringList{m_window->browser()->currentFile()});
-    EXPECT_TRUE(m_prompts.notices.isEmpty());
+    EXPECT_EQ(m_desktop.shell.opened, QStringList{m_window->browser()->currentFile()});
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty());
     // The desktop's opener exits with an error: the user is told.
-    m_shell.openerSucceeds = false;
+    m_desktop.shell.openerSucceeds = false;
     m_editing.page->outsideEditor();
-    EXPECT_EQ(m_prompts.notices, QStringList{QStringLiteral("调用外部程序失败，可能是本机没有装网页编辑软件!")});
-    m_shell.opened.removeLast();
-    m_prompts.notices.clear();
-    m_shell.openerSucceeds = true;
+    EXPECT_EQ(m_desktop.prompts.notices,
+              QStringList{QStringLiteral("调用外部程序失败，可能是本机没有装网页编辑软件!")});
+    m_desktop.shell.opened.removeLast();
+    m_desktop.prompts.notices.clear();
+    m_desktop.shell.openerSucceeds = true;
 
     // A Word page goes to its own application; a text page is refused.
     select(1);
     m_editing.page->outsideEditor();
-    ASSERT_EQ(m_shell.opened.size(), 2);
-    EXPECT_TRUE(m_shell.opened.last().endsWith(QLatin1String(".doc")));
+    ASSERT_EQ(m_desktop.shell.opened.size(), 2);
+    EXPECT_TRUE(m_desktop.shell.opened.last().endsWith(QLatin1String(".doc")));
     select(0);
     m_editing.page->outsideEditor();
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("打开的是网页文档才可操作!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("打开的是网页文档才可操作!"));
 }
 
 // Records the filter the save dialog was given.
@@ -377,8 +375,9 @@ public:
 TEST_F(PageButtonsTest, SaveAsByPageKind) {
     FilterPrompts prompts;
     // A second window is not needed: the buttons take any prompts.
-    PageButtons buttons(*m_window, prompts, m_shell, *m_editing.catalogue, std::make_unique<FakeTool>(),
-                        m_editing.page->pageButtonBar(), m_editing.page->confirmButton());
+    PageButtons buttons(*m_window, prompts, m_desktop.shell, *m_editing.catalogue,
+                        std::make_unique<FakeTool>(), m_editing.page->pageButtonBar(),
+                        m_editing.page->confirmButton());
     struct Case {
         int entry;
         const char* file;
@@ -434,7 +433,7 @@ TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
     m_editing.buttons->setOfficeTool(std::move(tool));
     select(0);
     select(1);
-    ASSERT_TRUE(m_editing.buttons->wordToText()) << m_prompts.notices.join('|').toStdString();
+    ASSERT_TRUE(m_editing.buttons->wordToText()) << m_desktop.prompts.notices.join('|').toStdString();
     EXPECT_EQ(entry(1).pageKind, 0);
     EXPECT_TRUE(QString::fromStdString(parseRtf(page(1).toStdString()).plainText())
                     .contains(QStringLiteral("真的转换")));
@@ -443,7 +442,7 @@ TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
                                      [&](DocumentSession& s) { s.storePage(1, 2, Bytes(bytes.begin(), bytes.end())); });
     select(0);
     select(1);
-    ASSERT_TRUE(m_editing.buttons->wordToWeb()) << m_prompts.notices.join('|').toStdString();
+    ASSERT_TRUE(m_editing.buttons->wordToWeb()) << m_desktop.prompts.notices.join('|').toStdString();
     EXPECT_EQ(entry(1).pageKind, 10);
     EXPECT_GT(entry(1).searchTextLength, 0);
     EXPECT_EQ(QString::fromStdString(gbkToUtf8([&] {
@@ -457,7 +456,7 @@ TEST_F(PageButtonsTest, RealWordProcessorConvertsWordPages) {
     m_window->controller().editEntry(
         "页面", 1, [&](DocumentSession& s) { s.storePage(1, 2, Bytes(bytes.begin(), bytes.end())); });
     select(0);
-    EXPECT_EQ(m_editing.buttons->allWordToWeb(), 1) << m_prompts.notices.join('|').toStdString();
+    EXPECT_EQ(m_editing.buttons->allWordToWeb(), 1) << m_desktop.prompts.notices.join('|').toStdString();
     EXPECT_EQ(entry(1).pageKind, 10);
 }
 

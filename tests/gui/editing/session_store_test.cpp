@@ -67,16 +67,16 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_root.isValid()); }
     void TearDown() override {
         for (auto& w : m_windows) {
-            m_prompts.answers.assign(8, QMessageBox::No);
+            m_desktop.prompts.answers.assign(8, QMessageBox::No);
             w->close();
         }
         m_windows.clear();
     }
     // A window of its own: one program run (they share the home folder).
     TForm1& newWindow() {
-        auto w = std::make_unique<TForm1>(PlatformPaths::under(fsPath(m_root.filePath(QStringLiteral("home")))),
-                                          TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_editing.push_back(installEditing(*w, m_prompts, m_shell));
+        auto w = std::make_unique<TForm1>(
+            PlatformPaths::under(fsPath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
+        m_editing.push_back(installEditing(*w, m_desktop.prompts, m_desktop.shell));
         w->resize(1000, 700);
         w->show();
         m_windows.push_back(std::move(w));
@@ -101,10 +101,7 @@ protected:
     }
 
     QTemporaryDir m_root;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::vector<std::unique_ptr<TForm1>> m_windows;
     std::vector<Editing> m_editing;
 };
@@ -144,8 +141,8 @@ TEST_F(SessionStoreTest, StoredPagesReadBackIdenticallyAfterSaveAndReopen) {
     for (int i = 0; i < window.document()->entryCount(); ++i) before.push_back(window.document()->fetchPage(i).bytes);
 
     const QString saved = m_root.filePath(QStringLiteral("成品.tdk"));
-    m_prompts.fileNames = {saved};
-    ASSERT_TRUE(window.saveAs()) << m_prompts.notices.join('|').toStdString();
+    m_desktop.prompts.fileNames = {saved};
+    ASSERT_TRUE(window.saveAs()) << m_desktop.prompts.notices.join('|').toStdString();
 
     // The core reader sees the same pages in the file.
     const Document doc = openDocument(fsPath(saved));
@@ -189,7 +186,7 @@ TEST_F(SessionStoreTest, CopiedSubtreePastesIntoAnotherDocumentInALaterRun) {
         select(window, 0);
         ASSERT_TRUE(editingOf(window).catalogue->copySubtree());
         EXPECT_TRUE(editingOf(window).catalogue->hasPasteBuffer());
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         window.close();
         m_windows.clear();
         m_editing.clear();
@@ -220,7 +217,7 @@ TEST_F(SessionStoreTest, CopiedSubtreePastesIntoAnotherDocumentInALaterRun) {
 
     // Saved and read back, the pasted pages are there.
     const QString saved = m_root.filePath(QStringLiteral("合.tdk"));
-    m_prompts.fileNames = {saved};
+    m_desktop.prompts.fileNames = {saved};
     ASSERT_TRUE(window.saveAs());
     const Document doc = openDocument(fsPath(saved));
     const ItemReader reader(doc);
@@ -258,7 +255,7 @@ TEST_F(SessionStoreTest, MusicSetInThePropertiesPanelIsStoredAndCleared) {
     panel.open();
     panel.musicFile()->setText(text);
     panel.confirm();
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("不能加入该音乐或视频文件!"));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("不能加入该音乐或视频文件!"));
     EXPECT_EQ(session.readMusic(1).size(), 5000u);
 
     panel.open();

@@ -61,10 +61,9 @@ public:
         spec.entries.push_back(web);
         m_docPath = m_root.filePath(QStringLiteral("文书.tdk"));
         writeFile(fspath(m_docPath), test::buildDocument(spec));
-        m_window =
-            std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_editing = installEditing(*m_window, m_prompts, m_shell);
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
+        m_editing = installEditing(*m_window, m_desktop.prompts, m_desktop.shell);
         m_editing.catalogue->setDragStarter([] {});
         m_window->resize(1000, 700);
         m_window->show();
@@ -72,7 +71,7 @@ public:
     }
     void TearDown() override {
         if (!m_window) return;
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
     }
@@ -101,10 +100,7 @@ public:
 
     QTemporaryDir m_root;
     QString m_docPath;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     Editing m_editing;
 };
@@ -139,16 +135,17 @@ TEST_F(WindowSafetyTest, SaveDialogsAskBeforeReplacingTheFileTheCompletedNameNam
         const QString existing = m_root.filePath(QString::fromUtf8(c.existing));
         const Bytes kept = toBytes("keep me");
         writeFile(fspath(existing), kept);
-        m_prompts.fileNames = {m_root.filePath(QString::fromUtf8(c.typed))};
-        m_prompts.answers = {c.answer};
-        m_prompts.questions.clear();
+        m_desktop.prompts.fileNames = {m_root.filePath(QString::fromUtf8(c.typed))};
+        m_desktop.prompts.answers = {c.answer};
+        m_desktop.prompts.questions.clear();
         c.save(*this);
         if (c.asked) {
-            ASSERT_EQ(m_prompts.questions.size(), 1);
-            EXPECT_EQ(m_prompts.questions.first(),
+            ASSERT_EQ(m_desktop.prompts.questions.size(), 1);
+            EXPECT_EQ(m_desktop.prompts.questions.first(),
                       QStringLiteral("文件\"") + existing + QStringLiteral("\"已存在，是否覆盖?"));
         } else {
-            EXPECT_TRUE(m_prompts.questions.isEmpty()) << m_prompts.questions.join('|').toStdString();
+            EXPECT_TRUE(m_desktop.prompts.questions.isEmpty())
+                << m_desktop.prompts.questions.join('|').toStdString();
         }
         EXPECT_EQ(readFile(fspath(existing)) != kept, c.replaced);
     }
@@ -163,17 +160,17 @@ TEST_F(WindowSafetyTest, APageThatCannotBeStoredStopsSavingAndClosing) {
         {"保存", [](WindowSafetyTest& t) { return t.m_window->save(); }},
         {"另存为",
          [](WindowSafetyTest& t) {
-             t.m_prompts.fileNames = {t.m_root.filePath(QStringLiteral("副本.tdk"))};
+             t.m_desktop.prompts.fileNames = {t.m_root.filePath(QStringLiteral("副本.tdk"))};
              return t.m_window->saveAs() || QFile::exists(t.m_root.filePath(QStringLiteral("副本.tdk")));
          }},
         {"退出, Yes",
          [](WindowSafetyTest& t) {
-             t.m_prompts.answers = {QMessageBox::Yes};
+             t.m_desktop.prompts.answers = {QMessageBox::Yes};
              return t.m_window->close();
          }},
         {"打开, Yes",
          [](WindowSafetyTest& t) {
-             t.m_prompts.answers = {QMessageBox::Yes};
+             t.m_desktop.prompts.answers = {QMessageBox::Yes};
              t.m_window->openFile(t.m_docPath);
              return t.m_window->isLoading();
          }},
@@ -189,18 +186,18 @@ TEST_F(WindowSafetyTest, APageThatCannotBeStoredStopsSavingAndClosing) {
         const fs::path data = m_window->workspace().run().data;
         fs::remove(data);
         fs::create_directory(data);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         EXPECT_FALSE(c.leave(*this));
         EXPECT_TRUE(m_window->isVisible());
-        EXPECT_TRUE(m_prompts.notices.contains(QStringLiteral("保存当前文档出错!")))
-            << m_prompts.notices.join('|').toStdString();
+        EXPECT_TRUE(m_desktop.prompts.notices.contains(QStringLiteral("保存当前文档出错!")))
+            << m_desktop.prompts.notices.join('|').toStdString();
         // The edit is still there to be saved once the disk is back.
         EXPECT_TRUE(m_window->richEdit()->toPlainText().contains(QStringLiteral("新写的")));
         EXPECT_TRUE(m_editing.page->isPageDirty());
         EXPECT_EQ(readFile(fspath(m_docPath)), before);
         fs::remove(data);
         writeFile(data, {});
-        ASSERT_TRUE(m_window->save()) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(m_window->save()) << m_desktop.prompts.notices.join('|').toStdString();
         EXPECT_EQ(stored(1), QStringLiteral("P:乙新写的"));
     }
 }
@@ -234,14 +231,14 @@ TEST_F(WindowSafetyTest, EveryWayOffAnEditedPageAsksTheSameQuestion) {
         const QString question = QStringLiteral("目录:\"") + QString::fromUtf8(kNames[c.edited]) +
                                  QStringLiteral("\"的内容已修改，是否保存?");
         // Cancel: the page and its edit stay, and the way is still open.
-        m_prompts.questions.clear();
-        m_prompts.answers = {QMessageBox::Cancel};
+        m_desktop.prompts.questions.clear();
+        m_desktop.prompts.answers = {QMessageBox::Cancel};
         c.leave(*this);
-        EXPECT_EQ(m_prompts.questions, QStringList{question});
+        EXPECT_EQ(m_desktop.prompts.questions, QStringList{question});
         EXPECT_EQ(m_window->currentEntry(), c.edited);
         EXPECT_TRUE(m_window->richEdit()->toPlainText().endsWith(QStringLiteral("改")));
         // Yes: the page is stored, then left.
-        m_prompts.answers = {QMessageBox::Yes};
+        m_desktop.prompts.answers = {QMessageBox::Yes};
         c.leave(*this);
         waitUntil([&] { return !m_window->clicksBlocked(); }, 5000);
         EXPECT_EQ(m_window->currentEntry(), c.other);
@@ -253,12 +250,12 @@ TEST_F(WindowSafetyTest, EveryWayOffAnEditedPageAsksTheSameQuestion) {
 TEST_F(WindowSafetyTest, NamesGbkCannotHoldAreRefusedAndLeftAsTheyWere) {
     for (const char* typed : {"한국어", "表情😀"}) {
         SCOPED_TRACE(typed);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         EXPECT_FALSE(m_editing.catalogue->rename(1, QString::fromUtf8(typed)));
         EXPECT_EQ(storedName(1), QStringLiteral("乙"));
         EXPECT_EQ(m_window->catalogue()->name(1), QStringLiteral("乙"));
-        ASSERT_EQ(m_prompts.notices.size(), 1);
-        EXPECT_TRUE(m_prompts.notices.first().startsWith(QStringLiteral("目录名称中的字符“")));
+        ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
+        EXPECT_TRUE(m_desktop.prompts.notices.first().startsWith(QStringLiteral("目录名称中的字符“")));
     }
     EXPECT_TRUE(m_editing.catalogue->rename(1, QStringLiteral("新名")));
     EXPECT_EQ(storedName(1), QStringLiteral("新名"));
@@ -308,14 +305,14 @@ TEST_F(WindowSafetyTest, TextFilesWrittenFromAPageKeepWhatGbkCannotHold) {
     select(1);
     m_window->richEdit()->setPlainText(QStringLiteral("中文한국어"));
     const QString file = m_root.filePath(QStringLiteral("页.txt"));
-    m_prompts.fileNames = {file};
+    m_desktop.prompts.fileNames = {file};
     m_editing.buttons->savePageAs();
     const Bytes bytes = readFile(fspath(file));
     const DecodedText back = decodeText(std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(back.utf8, "中文한국어");
     // A text GBK holds stays a GBK file.
     m_window->richEdit()->setPlainText(QStringLiteral("中文"));
-    m_prompts.fileNames = {file};
+    m_desktop.prompts.fileNames = {file};
     m_editing.buttons->savePageAs();
     EXPECT_EQ(readFile(fspath(file)), toBytes(utf8ToGbk("中文")));
 }

@@ -94,13 +94,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
         m_docPath = writeDocument(QStringLiteral("搜索样本.tdk"), fixtureSpec());
-        m_window =
-            std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
-        m_editing = installEditing(*m_window, m_prompts, m_shell);
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
+        m_editing = installEditing(*m_window, m_desktop.prompts, m_desktop.shell);
         m_window->resize(1000, 700);
         m_window->show();
-        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath)) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath))
+            << m_desktop.prompts.notices.join('|').toStdString();
         m_search = qobject_cast<SearchPanel*>(m_window->sideTabs()->widget(1));
         m_index = qobject_cast<IndexPanel*>(m_window->sideTabs()->widget(3));
         ASSERT_NE(m_search, nullptr);
@@ -136,10 +136,7 @@ protected:
 
     QTemporaryDir m_root;
     QString m_docPath;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     Editing m_editing;
     SearchPanel* m_search = nullptr;
@@ -150,7 +147,7 @@ TEST_F(SearchTabsTest, FullTextSearchListsTextAndWebPagesAndSelectsTheHit) {
     // Text pages and stored search texts ignore ASCII case; a web page
     // without a search text compares as written; a picture is never read.
     EXPECT_EQ(search(QStringLiteral("Alpha"), true), (Entries{Intro, China, WebWithText, WebWithout}));
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
     EXPECT_TRUE(m_search->countText().contains(QStringLiteral("4")));
     QListWidget* list = m_search->resultList();
     ASSERT_EQ(list->count(), 4);
@@ -221,9 +218,9 @@ TEST_F(SearchTabsTest, TitleSearchScopesAndNotices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         EXPECT_EQ(search(c.text, c.fullText), c.hits);
-        EXPECT_EQ(m_prompts.notices.value(0), c.notice);
+        EXPECT_EQ(m_desktop.prompts.notices.value(0), c.notice);
     }
 
     // Pinyin initials, typed in lower case; the option is for titles only.
@@ -237,12 +234,12 @@ TEST_F(SearchTabsTest, TitleSearchScopesAndNotices) {
     m_search->scopeButton(3)->setChecked(true);
     EXPECT_EQ(search(QStringLiteral("第二个"), true), Entries{China2});
     // An empty list stays empty and nothing is said.
-    m_prompts.notices.clear();
+    m_desktop.prompts.notices.clear();
     search(QStringLiteral("不存在的词"), true);
     ASSERT_TRUE(m_search->resultEntries().empty());
-    m_prompts.notices.clear();
+    m_desktop.prompts.notices.clear();
     EXPECT_EQ(search(QStringLiteral("Alpha"), true), Entries{});
-    EXPECT_TRUE(m_prompts.notices.isEmpty());
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty());
 
     // The selected entry's sub-tree; before it.
     m_window->selectEntry(Intro);
@@ -311,7 +308,7 @@ TEST_F(SearchTabsTest, IndexTabSelectsByPrefixAndFindsDuplicates) {
     list->setCurrentRow(0);
     m_index->findDuplicate();
     EXPECT_EQ(list->currentRow(), firstChina + 1);
-    EXPECT_TRUE(m_prompts.notices.isEmpty());
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty());
     ASSERT_NE(m_index->contextMenu(), nullptr);
     EXPECT_EQ(m_index->contextMenu()->actions().value(0)->text(), QStringLiteral("搜索重复目录(&C)"));
 
@@ -320,7 +317,7 @@ TEST_F(SearchTabsTest, IndexTabSelectsByPrefixAndFindsDuplicates) {
     ASSERT_TRUE(test::openAndWait(*m_window, writeDocument(QStringLiteral("无重复.tdk"), unique)));
     m_index->refill();
     m_index->findDuplicate();
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("已没有重复的目录！"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("已没有重复的目录！"));
 }
 
 TEST_F(SearchTabsTest, FindInPageSearchesDownwardToTheEnd) {
@@ -359,13 +356,13 @@ TEST_F(SearchTabsTest, FindInPageSearchesDownwardToTheEnd) {
         EXPECT_GT(edit->textCursor().selectionStart(), lastStart);
         lastStart = edit->textCursor().selectionStart();
     }
-    EXPECT_TRUE(m_prompts.notices.isEmpty());
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty());
     finder->findNext();
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("查找结束!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("查找结束!"));
     EXPECT_FALSE(edit->textCursor().hasSelection());
 
     // A web page: the browser's own find.
-    m_prompts.notices.clear();
+    m_desktop.prompts.notices.clear();
     m_window->selectEntry(WebWithout);
     waitForPage();
     ASSERT_EQ(m_window->currentPageWidget(), m_window->browser());
@@ -375,8 +372,8 @@ TEST_F(SearchTabsTest, FindInPageSearchesDownwardToTheEnd) {
     EXPECT_TRUE(waitUntil([&] { return watch.matches == 1; }));
     finder->findField()->setText(QStringLiteral("没有的字"));
     finder->findNext();
-    EXPECT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty(); }));
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("查找结束!"));
+    EXPECT_TRUE(waitUntil([&] { return !m_desktop.prompts.notices.isEmpty(); }));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("查找结束!"));
 }
 
 // Pictures of both tabs for the documentation, when a folder is given.

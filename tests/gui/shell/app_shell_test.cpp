@@ -28,6 +28,7 @@
 #include "support/document_builder.h"
 #include "tform1.h"
 #include "window_decor.h"
+#include "window_harness.h"
 #include "workspace/command_line.h"
 #include "workspace/error_log.h"
 
@@ -143,9 +144,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
         m_floating = std::make_unique<FloatingWindow>();
-        m_window =
-            std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
         m_program = m_root.filePath(QStringLiteral("Book.exe"));
         m_shell_ = new AppShell(*m_window, *m_floating, m_program);
         m_window->resize(900, 600);
@@ -160,7 +160,7 @@ protected:
         bool opened = false;
         auto c = QObject::connect(m_window.get(), &TForm1::documentOpened, [&] { opened = true; });
         open();
-        ASSERT_TRUE(waitUntil([&] { return opened; })) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return opened; })) << m_desktop.prompts.notices.join('|').toStdString();
         QObject::disconnect(c);
     }
     void openFile(const QString& path) {
@@ -176,10 +176,7 @@ protected:
     fs::path sideFile() const { return bookmarkSideFilePath(fspath(m_program)); }
 
     QTemporaryDir m_root;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<FloatingWindow> m_floating;
     std::unique_ptr<TForm1> m_window;
     AppShell* m_shell_ = nullptr;
@@ -196,7 +193,7 @@ TEST_F(AppShellTest, ReaderBookmarksLiveInTheSideFile) {
     m_window->close();
     EXPECT_EQ(readBookmarkSideFile(sideFile()), (std::vector<int32_t>{0, 2}));
     // The e-book itself is never written.
-    EXPECT_EQ(m_prompts.questions, QStringList());
+    EXPECT_EQ(m_desktop.prompts.questions, QStringList());
 }
 
 TEST_F(AppShellTest, NoBookmarkLeftRemovesTheSideFile) {
@@ -213,7 +210,7 @@ TEST_F(AppShellTest, ChangedBookmarksOfANamedDocumentAreSavedQuietly) {
     openFile(path);
     m_window->controller().setBookmark(1, true);
     m_window->close();
-    EXPECT_EQ(m_prompts.questions, QStringList());
+    EXPECT_EQ(m_desktop.prompts.questions, QStringList());
     const Document saved = openDocument(fspath(path));
     ASSERT_EQ(saved.entries.size(), 3u);
     EXPECT_EQ(saved.entries[1].bookmarked, 1);
@@ -273,7 +270,7 @@ TEST_F(AppShellTest, SavedDocumentKeepsTheWindowsLookAndComesBackWithIt) {
     font.setPointSize(13);
     m_window->tree()->setFont(font);
     m_window->controller().changeDocumentOptions([](Document&) {});
-    ASSERT_TRUE(m_window->save()) << m_prompts.notices.join('|').toStdString();
+    ASSERT_TRUE(m_window->save()) << m_desktop.prompts.notices.join('|').toStdString();
 
     const Document saved = openDocument(fspath(path));
     EXPECT_EQ(saved.header.pageBackgroundColour(), 0x00E6F0FA);
@@ -285,7 +282,7 @@ TEST_F(AppShellTest, SavedDocumentKeepsTheWindowsLookAndComesBackWithIt) {
     // Another window opening the saved file takes the look back.
     m_window->close();
     m_window = std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                        TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+                                        m_desktop.services());
     m_shell_ = new AppShell(*m_window, *m_floating, m_program);
     m_window->show();
     openFile(path);
@@ -369,9 +366,9 @@ TEST_F(AppShellTest, SwitchingFromTheRecentMenuAsksOnceWithoutCancel) {
     for (QAction* a : m_window->actions().submenu(QString::fromLatin1(menu::Recent))->actions())
         if (a->text().contains(QStringLiteral("乙.tdk"))) entry = a;
     ASSERT_NE(entry, nullptr);
-    m_prompts.answers = {QMessageBox::No};
+    m_desktop.prompts.answers = {QMessageBox::No};
     waitOpened([&] { entry->trigger(); });
-    EXPECT_EQ(m_prompts.questions, QStringList{QStringLiteral("文件“测试文书”已修改，是否保存?")});
+    EXPECT_EQ(m_desktop.prompts.questions, QStringList{QStringLiteral("文件“测试文书”已修改，是否保存?")});
     EXPECT_EQ(m_window->document()->path(), second);
 }
 
@@ -408,8 +405,8 @@ TEST_F(AppShellTest, ADroppedFileOfUnknownKindIsRefusedInChineseAndLogged) {
     writeFile(fspath(notes), Bytes{'#', ' ', 'x'});
     m_floating->dropFiles({notes});
     EXPECT_EQ(m_window->document()->entryCount(), 3);
-    ASSERT_FALSE(m_prompts.notices.isEmpty());
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("不能导入“notes.md”：不支持的文件类型"));
+    ASSERT_FALSE(m_desktop.prompts.notices.isEmpty());
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("不能导入“notes.md”：不支持的文件类型"));
     const auto log =
         LineFile::read(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))).errorLogFile());
     ASSERT_GT(log.size(), kErrorLogHead);
@@ -466,7 +463,7 @@ TEST_F(AppShellTest, ADamagedEbookSaysSoAndEnds) {
         Bytes file = good;
         c.damage(file);
         writeFile(fspath(m_program), file);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         bool unreadable = false;
         auto connection =
             QObject::connect(m_window.get(), &TForm1::programDocumentUnreadable, [&] { unreadable = true; });
@@ -475,9 +472,9 @@ TEST_F(AppShellTest, ADamagedEbookSaysSoAndEnds) {
         if (m_window->openProgramDocument(m_program, false))
             ASSERT_TRUE(waitUntil([&] { return unreadable; }));
         QObject::disconnect(connection);
-        EXPECT_EQ(m_prompts.notices.size(), 1);
-        EXPECT_TRUE(m_prompts.notices.join('|').contains(QStringLiteral("电子书已损坏，不能打开!")))
-            << m_prompts.notices.join('|').toStdString();
+        EXPECT_EQ(m_desktop.prompts.notices.size(), 1);
+        EXPECT_TRUE(m_desktop.prompts.notices.join('|').contains(QStringLiteral("电子书已损坏，不能打开!")))
+            << m_desktop.prompts.notices.join('|').toStdString();
         EXPECT_EQ(m_window->document(), nullptr);
     }
 }

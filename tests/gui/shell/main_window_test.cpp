@@ -86,8 +86,8 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         m_docPath = m_root.filePath(QStringLiteral("样本.tdk"));
         writeDocument(m_docPath, test::buildDocument(fixtureSpec()));
-        m_window = std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
         m_window->resize(1000, 700);
         m_window->show();
     }
@@ -101,7 +101,8 @@ protected:
     static void writeDocument(const QString& path, const Bytes& bytes) { writeFile(fspath(path), bytes); }
 
     void openFixture() {
-        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath)) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath))
+            << m_desktop.prompts.notices.join('|').toStdString();
     }
     // Selects an entry and waits until the browser has loaded whatever it shows.
     void select(int entry) {
@@ -112,10 +113,7 @@ protected:
 
     QTemporaryDir m_root;
     QString m_docPath;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
 };
 
@@ -156,7 +154,7 @@ TEST_F(MainWindowTest, OpeningLeavesNoStagingFolderAndStaleOnesGoAtStart) {
         writeFile(stale / "page.tmp", asBytes("x"));
         fs::create_directories(live);
         TForm1 next(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                    TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+                    m_desktop.services());
         EXPECT_FALSE(fs::exists(stale));
         EXPECT_TRUE(fs::exists(live));
         fs::remove_all(live);
@@ -186,7 +184,7 @@ TEST_F(MainWindowTest, ABrowseModeWorkspaceLeftByACrashGoesAtTheNextStart) {
         crashed.replace(at, pid.size(), ",,,,2147483646,,,,");
     writeFile(paths.journalFile(), asBytes(crashed));
     ASSERT_TRUE(fs::is_directory(run));
-    TForm1 next(paths, TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+    TForm1 next(paths, m_desktop.services());
     EXPECT_FALSE(fs::exists(top));
 }
 
@@ -238,38 +236,39 @@ TEST_F(MainWindowTest, OutsideKindsAndNewerKinds) {
     openFixture();
     // Compiled help goes to the desktop, under a name that stays in the run folder.
     select(Chm);
-    ASSERT_EQ(m_shell.opened.size(), 1);
-    const QFileInfo chm(m_shell.opened[0]);
+    ASSERT_EQ(m_desktop.shell.opened.size(), 1);
+    const QFileInfo chm(m_desktop.shell.opened[0]);
     EXPECT_EQ(chm.suffix(), QStringLiteral("chm"));
     EXPECT_EQ(chm.absolutePath(), QString::fromStdString(pathToUtf8(m_window->workspace().run().dir)));
     // A kind written by a newer version: the notice, the page stays.
     const int before = m_window->currentEntry();
     m_window->selectEntry(Newer);
-    ASSERT_FALSE(m_prompts.notices.isEmpty());
-    EXPECT_TRUE(m_prompts.notices.last().startsWith(QStringLiteral("该文书是用更高版本的软件制作!请用大等于")));
+    ASSERT_FALSE(m_desktop.prompts.notices.isEmpty());
+    EXPECT_TRUE(m_desktop.prompts.notices.last().startsWith(
+        QStringLiteral("该文书是用更高版本的软件制作!请用大等于")));
     EXPECT_EQ(m_window->currentEntry(), Newer);
     Q_UNUSED(before);
 }
 
 TEST_F(MainWindowTest, OfficePagesAreConvertedWhenTheConverterExists) {
-    m_office.installed = true;
+    m_desktop.office.installed = true;
     openFixture();
     select(Word);
-    ASSERT_EQ(m_office.converted.size(), 1);
-    EXPECT_TRUE(m_office.converted[0].endsWith(QStringLiteral("tmp1.doc")));
+    ASSERT_EQ(m_desktop.office.converted.size(), 1);
+    EXPECT_TRUE(m_desktop.office.converted[0].endsWith(QStringLiteral("tmp1.doc")));
     // The fake converter fails: the failure is shown on the page.
     EXPECT_TRUE(m_window->browser()->noticeText().startsWith(QStringLiteral("文档转换失败")));
 }
 
 TEST_F(MainWindowTest, OnlyPowerPointFilesThatLookLikeOneAreConverted) {
-    m_office.installed = true;
+    m_desktop.office.installed = true;
     openFixture();
     select(NoisePpt);
-    EXPECT_TRUE(m_office.converted.isEmpty());
+    EXPECT_TRUE(m_desktop.office.converted.isEmpty());
     EXPECT_EQ(m_window->browser()->noticeText(), QStringLiteral("该文档不是有效的PowerPoint格式文档!"));
     select(Ppt);
-    ASSERT_EQ(m_office.converted.size(), 1);
-    EXPECT_TRUE(m_office.converted[0].endsWith(QStringLiteral(".ppt")));
+    ASSERT_EQ(m_desktop.office.converted.size(), 1);
+    EXPECT_TRUE(m_desktop.office.converted[0].endsWith(QStringLiteral(".ppt")));
 }
 
 TEST_F(MainWindowTest, RefusedDocumentsKeepTheCurrentOne) {
@@ -292,10 +291,10 @@ TEST_F(MainWindowTest, RefusedDocumentsKeepTheCurrentOne) {
         c.damage(bad);
         const QString path = m_root.filePath(QString::fromLatin1(c.name) + QStringLiteral(".tdk"));
         writeDocument(path, bad);
-        const int noticesBefore = static_cast<int>(m_prompts.notices.size());
+        const int noticesBefore = static_cast<int>(m_desktop.prompts.notices.size());
         m_window->openFile(path);
-        ASSERT_TRUE(waitUntil([&] { return m_prompts.notices.size() > noticesBefore; }, 5000));
-        EXPECT_EQ(m_prompts.notices.last(), c.notice);
+        ASSERT_TRUE(waitUntil([&] { return m_desktop.prompts.notices.size() > noticesBefore; }, 5000));
+        EXPECT_EQ(m_desktop.prompts.notices.last(), c.notice);
         EXPECT_EQ(m_window->document()->path(), m_docPath);
         EXPECT_EQ(m_window->currentEntry(), Mht);
         EXPECT_EQ(m_window->catalogue()->entryCount(), Count);
@@ -308,7 +307,7 @@ TEST_F(MainWindowTest, PagesOfAMovedFileStillShowAndAGoneScratchFileGivesCode22)
     ASSERT_TRUE(QFile::rename(m_docPath, m_docPath + QStringLiteral(".gone")));
     m_window->selectEntry(Mht);
     test::settle(300);
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
     // A page stored in this run lies in the run directory's scratch file.
     m_window->controller().editEntry("页面", PlainText, [](DocumentSession& s) {
         const std::string rtf = "{\\rtf1 new\\par}";
@@ -316,8 +315,8 @@ TEST_F(MainWindowTest, PagesOfAMovedFileStillShowAndAGoneScratchFileGivesCode22)
     });
     fs::remove(m_window->document()->session().scratch().page);
     m_window->selectEntry(PlainText);
-    ASSERT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty(); }, 3000));
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("数据文件已被删除！"));
+    ASSERT_TRUE(waitUntil([&] { return !m_desktop.prompts.notices.isEmpty(); }, 3000));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("数据文件已被删除！"));
 }
 
 TEST_F(MainWindowTest, OpenPasswordPanel) {
@@ -342,8 +341,8 @@ TEST_F(MainWindowTest, OpenPasswordPanel) {
     // A wrong password says so in words and asks again.
     edit->setText(QStringLiteral("wrong"));
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty(); }, 5000));
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("密码错误，请重新输入!"));
+    ASSERT_TRUE(waitUntil([&] { return !m_desktop.prompts.notices.isEmpty(); }, 5000));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("密码错误，请重新输入!"));
     EXPECT_EQ(m_window->document(), nullptr);
     EXPECT_EQ(m_window->currentPageWidget(), m_window->passwordPanel());
 
@@ -380,13 +379,14 @@ TEST_F(MainWindowTest, ModifyPasswordEndsReadOnlyMode) {
         // Accepted: back on the page it covered; wrong: asked again.
         EXPECT_EQ(m_window->currentPageWidget(),
                   c.accepted ? static_cast<QWidget*>(m_window->richEdit()) : m_window->passwordPanel());
-        if (!c.accepted) EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("密码错误，请重新输入!"));
+        if (!c.accepted) EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("密码错误，请重新输入!"));
         EXPECT_EQ(m_window->messages().pendingCode(), c.accepted ? 4 : 0);
         EXPECT_EQ(m_window->richEdit()->isReadOnly(), !c.accepted);
         EXPECT_EQ(save->isVisible(), c.accepted);
     }
-    ASSERT_TRUE(waitUntil([&] { return !m_prompts.notices.isEmpty() && !m_window->messages().isPending(); }, 3000));
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("现在可以修改文书了!"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !m_desktop.prompts.notices.isEmpty() && !m_window->messages().isPending(); }, 3000));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("现在可以修改文书了!"));
 }
 
 TEST_F(MainWindowTest, HistoryAndSelectionByName) {
@@ -429,7 +429,7 @@ TEST_F(MainWindowTest, SaveSaveAsAndReopen) {
     // A renamed entry, saved in place with the backup setting on.
     m_window->settings().setBackupOnSave(true);
     m_window->controller().renameEntry(Blank, utf8ToGbk("改名的空白页"));
-    ASSERT_TRUE(m_window->save()) << m_prompts.notices.join('|').toStdString();
+    ASSERT_TRUE(m_window->save()) << m_desktop.prompts.notices.join('|').toStdString();
     EXPECT_EQ(m_window->document()->session().changeState(), ChangeState::NamedUnchanged);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tavlo文书-") + m_docPath);
     const QString backup = m_docPath.left(m_docPath.size() - 4) + QStringLiteral("#.bak");
@@ -447,7 +447,7 @@ TEST_F(MainWindowTest, SaveSaveAsAndReopen) {
 
     // Save as: the dialog's name without extension gets ".tdk"; the window follows the new file.
     const QString copy = m_root.filePath(QStringLiteral("副本"));
-    m_prompts.fileNames = {copy};
+    m_desktop.prompts.fileNames = {copy};
     ASSERT_TRUE(m_window->saveAs());
     EXPECT_EQ(m_window->document()->path(), copy + QStringLiteral(".tdk"));
     EXPECT_EQ(pagesOf(fspath(copy + QStringLiteral(".tdk"))), expected);
@@ -474,10 +474,10 @@ TEST_F(MainWindowTest, ReadOnlyTargetLeadsToSaveAs) {
     fs::permissions(fspath(m_docPath), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const QString other = m_root.filePath(QStringLiteral("另一个.tdk"));
-    m_prompts.fileNames = {other};
+    m_desktop.prompts.fileNames = {other};
     EXPECT_TRUE(m_window->save());
-    ASSERT_FALSE(m_prompts.notices.isEmpty());
-    EXPECT_EQ(m_prompts.notices.first(), QStringLiteral("该文件的属性是只读或不可写！请另存一文件!"));
+    ASSERT_FALSE(m_desktop.prompts.notices.isEmpty());
+    EXPECT_EQ(m_desktop.prompts.notices.first(), QStringLiteral("该文件的属性是只读或不可写！请另存一文件!"));
     EXPECT_EQ(readFile(fspath(m_docPath)), before);
     EXPECT_EQ(m_window->document()->path(), other);
     EXPECT_EQ(verifyDocumentChecksum(fspath(other), 0), ChecksumResult::Valid);
@@ -492,15 +492,16 @@ TEST_F(MainWindowTest, FailedSaveIsReportedAndSaveRefusesUntilSaveAs) {
     const Bytes before = readFile(fspath(m_docPath));
     m_window->controller().changeDocumentOptions([](Document&) {});
     EXPECT_FALSE(m_window->save());
-    ASSERT_FALSE(m_prompts.notices.isEmpty());
-    EXPECT_TRUE(m_prompts.notices.last().startsWith(QStringLiteral("异常A27，请与软件作者联系!E-mail:")));
+    ASSERT_FALSE(m_desktop.prompts.notices.isEmpty());
+    EXPECT_TRUE(
+        m_desktop.prompts.notices.last().startsWith(QStringLiteral("异常A27，请与软件作者联系!E-mail:")));
     // The technical detail is in the error log, not in the notice.
-    EXPECT_FALSE(m_prompts.notices.last().contains(QStringLiteral("disk full")));
-    EXPECT_TRUE(m_prompts.notices.last().contains(QStringLiteral("详细情况已记入")));
+    EXPECT_FALSE(m_desktop.prompts.notices.last().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(m_desktop.prompts.notices.last().contains(QStringLiteral("详细情况已记入")));
     EXPECT_TRUE(m_window->document()->session().isChanged());
     EXPECT_EQ(readFile(fspath(m_docPath)), before);
     EXPECT_FALSE(m_window->save());
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("数据出错不能进保存，请用另存为一文件!"));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("数据出错不能进保存，请用另存为一文件!"));
     m_window->close();
     m_window.reset();
 }
@@ -509,11 +510,11 @@ TEST_F(MainWindowTest, CloseAsksAndYesSaves) {
     openFixture();
     m_window->controller().renameEntry(Text, utf8ToGbk("新名字"));
     // Cancel keeps the window; Yes saves and closes.
-    m_prompts.answers = {QMessageBox::Cancel};
+    m_desktop.prompts.answers = {QMessageBox::Cancel};
     EXPECT_FALSE(m_window->close());
-    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("文件\"样本.tdk\"已修改，是否保存?"));
+    EXPECT_EQ(m_desktop.prompts.questions.last(), QStringLiteral("文件\"样本.tdk\"已修改，是否保存?"));
     EXPECT_TRUE(m_window->isVisible());
-    m_prompts.answers = {QMessageBox::Yes};
+    m_desktop.prompts.answers = {QMessageBox::Yes};
     const fs::path runDir = m_window->workspace().run().dir;
     EXPECT_TRUE(m_window->close());
     EXPECT_EQ(pagesOf(fspath(m_docPath))[Text].first, utf8ToGbk("新名字"));
@@ -525,15 +526,16 @@ TEST_F(MainWindowTest, LeavingAChangedDocument) {
     openFixture();
     m_window->controller().changeDocumentOptions([](Document&) {});
     // Open asks; Cancel leaves the current document as it was.
-    m_prompts.answers = {QMessageBox::Cancel};
+    m_desktop.prompts.answers = {QMessageBox::Cancel};
     m_window->openFile(m_docPath);
-    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("文件已修改，是否保存?"));
+    EXPECT_EQ(m_desktop.prompts.questions.last(), QStringLiteral("文件已修改，是否保存?"));
     EXPECT_FALSE(m_window->isLoading());
     EXPECT_TRUE(m_window->document()->session().isChanged());
     // New asks with the path; No drops the changes.
-    m_prompts.answers = {QMessageBox::No};
+    m_desktop.prompts.answers = {QMessageBox::No};
     m_window->newDocument();
-    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("文件“") + m_docPath + QStringLiteral("”已修改，是否保存?"));
+    EXPECT_EQ(m_desktop.prompts.questions.last(),
+              QStringLiteral("文件“") + m_docPath + QStringLiteral("”已修改，是否保存?"));
     EXPECT_EQ(m_window->document(), nullptr);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Tavlo文书-无标题"));
 }
@@ -553,12 +555,12 @@ TEST_F(MainWindowTest, RecentFilesMenu) {
     ASSERT_EQ(recent->actions().size(), 2);
     QFile::remove(gone);
     recent->actions()[0]->trigger();
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("不存在文件 ") + gone);
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("不存在文件 ") + gone);
     EXPECT_EQ(recent->actions().size(), 1);
     // Clearing asks first.
-    m_prompts.answers = {QMessageBox::Yes};
+    m_desktop.prompts.answers = {QMessageBox::Yes};
     m_window->actions().action(act::ClearRecent)->trigger();
-    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("是否清空打开文书的记录?"));
+    EXPECT_EQ(m_desktop.prompts.questions.last(), QStringLiteral("是否清空打开文书的记录?"));
     EXPECT_TRUE(recent->actions().isEmpty());
     EXPECT_FALSE(recent->menuAction()->isVisible());
 }
@@ -591,7 +593,7 @@ TEST_F(MainWindowTest, RecentMenuShowsAmpersandsAndKeepsLetterCase) {
     ASSERT_TRUE(waitUntil([&] { return m_window->document()->path() == upper && !m_window->isLoading(); }));
     recent->actions()[1]->trigger();
     ASSERT_TRUE(waitUntil([&] { return m_window->document()->path() == ampersand && !m_window->isLoading(); }));
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
 }
 
 }  // namespace

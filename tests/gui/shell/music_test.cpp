@@ -70,9 +70,8 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         m_docPath = m_root.filePath(QStringLiteral("音乐.tdk"));
         writeFile(fspath(m_docPath), test::buildDocument(musicSpec()));
-        m_window =
-            std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
     }
     void TearDown() override {
         if (!m_window) return;
@@ -80,7 +79,8 @@ protected:
         m_window.reset();
     }
     void open() {
-        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath)) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(test::openAndWait(*m_window, m_docPath))
+            << m_desktop.prompts.notices.join('|').toStdString();
     }
     MusicPlayer& music() { return *m_window->music(); }
     QAction* musicAction() { return m_window->actions().action(act::Music); }
@@ -91,10 +91,7 @@ protected:
 
     QTemporaryDir m_root;
     QString m_docPath;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
 };
 
@@ -103,8 +100,8 @@ TEST_F(MusicTest, TogglingOnExtractsTheEntrysMusicAndPlaysIt) {
     ASSERT_TRUE(musicAction()->isEnabled());
     musicAction()->trigger();
     ASSERT_TRUE(music().isOn());
-    ASSERT_EQ(m_media.played.size(), 1);
-    const QString file = m_media.played.last();
+    ASSERT_EQ(m_desktop.media.played.size(), 1);
+    const QString file = m_desktop.media.played.last();
     const QFileInfo info(file);
     EXPECT_EQ(QFileInfo(info.absolutePath()).canonicalFilePath(), QFileInfo(runDir()).canonicalFilePath());
     EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("bgmtmp"))) << file.toStdString();
@@ -121,37 +118,37 @@ TEST_F(MusicTest, TogglingOnExtractsTheEntrysMusicAndPlaysIt) {
     EXPECT_FALSE(music().isOn());
     EXPECT_FALSE(musicAction()->isChecked());
     EXPECT_EQ(musicAction()->text(), QStringLiteral("视频、音乐开(&B)"));
-    EXPECT_GE(m_media.stops, 1);
-    EXPECT_TRUE(m_prompts.notices.isEmpty());
+    EXPECT_GE(m_desktop.media.stops, 1);
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty());
 }
 
 TEST_F(MusicTest, EntriesWithoutPlayableMusicGiveTheNotice) {
     open();
     for (int entry : {Silent, Archive}) {
         SCOPED_TRACE(entry);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         m_window->selectEntry(entry);
         musicAction()->trigger();
         EXPECT_FALSE(music().isOn());
         EXPECT_FALSE(musicAction()->isChecked());
-        EXPECT_EQ(m_prompts.notices, QStringList{QStringLiteral("该目录没有视频或音乐文件!")});
+        EXPECT_EQ(m_desktop.prompts.notices, QStringList{QStringLiteral("该目录没有视频或音乐文件!")});
     }
-    EXPECT_TRUE(m_media.played.isEmpty());
+    EXPECT_TRUE(m_desktop.media.played.isEmpty());
 }
 
 TEST_F(MusicTest, ChangingEntriesWhileOnPlaysTheNextEntrysMusic) {
     open();
     musicAction()->trigger();
-    const QString first = m_media.played.last();
+    const QString first = m_desktop.media.played.last();
 
     // An entry without music keeps the music going.
     m_window->selectEntry(Silent);
-    EXPECT_EQ(m_media.played.size(), 1);
+    EXPECT_EQ(m_desktop.media.played.size(), 1);
     EXPECT_TRUE(music().isOn());
 
     m_window->selectEntry(Video);
-    ASSERT_EQ(m_media.played.size(), 2);
-    const QString second = m_media.played.last();
+    ASSERT_EQ(m_desktop.media.played.size(), 2);
+    const QString second = m_desktop.media.played.last();
     EXPECT_TRUE(second.endsWith(QStringLiteral("2.avi"))) << second.toStdString();
     EXPECT_EQ(readBack(second), storedMusic(Video));
     // The previous extracted file is gone; video opens the strip.
@@ -171,7 +168,7 @@ TEST_F(MusicTest, ChangingEntriesWhileOnPlaysTheNextEntrysMusic) {
     m_window->controller().editEntry("音乐", Wave,
                                      [&](DocumentSession& s) { s.catalogue().setRecord(Wave, wave); });
     m_window->selectEntry(Wave);
-    EXPECT_EQ(m_media.played.size(), 2);
+    EXPECT_EQ(m_desktop.media.played.size(), 2);
 }
 
 // The author gave two entries the same file: it was stored twice, and going
@@ -194,13 +191,13 @@ TEST_F(MusicTest, TheSameMusicStoredTwiceIsNotRestarted) {
     const Catalogue& cat = m_window->document()->session().catalogue();
     ASSERT_NE(cat.entry(0).musicOffset, cat.entry(1).musicOffset);
     musicAction()->trigger();
-    ASSERT_EQ(m_media.played.size(), 1);
+    ASSERT_EQ(m_desktop.media.played.size(), 1);
     m_window->selectEntry(1);
-    EXPECT_EQ(m_media.played.size(), 1);
+    EXPECT_EQ(m_desktop.media.played.size(), 1);
     m_window->selectEntry(0);
-    EXPECT_EQ(m_media.played.size(), 1);
+    EXPECT_EQ(m_desktop.media.played.size(), 1);
     m_window->selectEntry(2);
-    EXPECT_EQ(m_media.played.size(), 2);
+    EXPECT_EQ(m_desktop.media.played.size(), 2);
 }
 
 TEST_F(MusicTest, TheDocumentsVisiblePlayerShowsTheStripForMusic) {
@@ -235,31 +232,31 @@ TEST_F(MusicTest, TheStripsControlsPauseMoveAndSetTheVolume) {
     ASSERT_TRUE(position->isEnabled());
     EXPECT_EQ(button->text(), QStringLiteral("暂停"));
 
-    m_media.len = 75000;
-    m_media.pos = 12000;
+    m_desktop.media.len = 75000;
+    m_desktop.media.pos = 12000;
     music().updateProgress();
     EXPECT_EQ(position->maximum(), 75000);
     EXPECT_EQ(position->value(), 12000);
     EXPECT_EQ(music().timeLabel()->text(), QStringLiteral("0:12 / 1:15"));
 
     button->click();
-    EXPECT_TRUE(m_media.isPaused);
+    EXPECT_TRUE(m_desktop.media.isPaused);
     EXPECT_EQ(button->text(), QStringLiteral("播放"));
     button->click();
-    EXPECT_FALSE(m_media.isPaused);
+    EXPECT_FALSE(m_desktop.media.isPaused);
     EXPECT_EQ(button->text(), QStringLiteral("暂停"));
 
     // Dropping the handle moves the music there.
     position->setSliderDown(true);
     position->setValue(30000);
-    m_media.pos = 12500;
+    m_desktop.media.pos = 12500;
     music().updateProgress();
     EXPECT_EQ(position->value(), 30000);  // a dragged handle is not pulled back
     position->setSliderDown(false);
-    EXPECT_EQ(m_media.seeks, QList<qint64>{30000});
+    EXPECT_EQ(m_desktop.media.seeks, QList<qint64>{30000});
 
     music().volumeSlider()->setValue(40);
-    EXPECT_EQ(m_media.vol, 40);
+    EXPECT_EQ(m_desktop.media.vol, 40);
 }
 
 TEST_F(MusicTest, AFileThePlayerRefusesIsNotShownAsPlaying) {
@@ -267,18 +264,18 @@ TEST_F(MusicTest, AFileThePlayerRefusesIsNotShownAsPlaying) {
     musicAction()->trigger();  // a ".mid" that plays unseen
     ASSERT_TRUE(music().isOn());
     ASSERT_EQ(music().stripHeight(), 0);
-    m_media.fail();
+    m_desktop.media.fail();
     EXPECT_TRUE(music().playbackFailed());
     // The strip comes out to say so, with nothing to pause or move.
     EXPECT_GT(music().stripHeight(), 0);
     EXPECT_FALSE(music().strip()->isHidden());
-    EXPECT_EQ(music().captionText(),
-              QStringLiteral("该视频或音乐文件不能播放: ") + QFileInfo(m_media.played.last()).fileName());
+    EXPECT_EQ(music().captionText(), QStringLiteral("该视频或音乐文件不能播放: ") +
+                                         QFileInfo(m_desktop.media.played.last()).fileName());
     EXPECT_FALSE(music().playPauseButton()->isEnabled());
     EXPECT_FALSE(music().positionSlider()->isEnabled());
     EXPECT_TRUE(music().timeLabel()->text().isEmpty());
     music().playPauseButton()->click();
-    EXPECT_FALSE(m_media.isPaused);
+    EXPECT_FALSE(m_desktop.media.isPaused);
 
     // The next entry's music gets the controls back.
     m_window->selectEntry(Video);
@@ -294,8 +291,8 @@ TEST_F(MusicTest, MusicOnByDefaultPlaysPagesWithMusicUntilTheReaderTurnsItOff) {
     writeFile(fspath(m_docPath), test::buildDocument(spec));
     open();
     EXPECT_TRUE(musicAction()->isChecked());
-    ASSERT_EQ(m_media.played.size(), 1);  // the first page's music
-    EXPECT_TRUE(m_media.played.last().endsWith(QStringLiteral("0.mid")));
+    ASSERT_EQ(m_desktop.media.played.size(), 1);  // the first page's music
+    EXPECT_TRUE(m_desktop.media.played.last().endsWith(QStringLiteral("0.mid")));
 
     // The same document with a silent first page: checked, nothing plays,
     // no notice.
@@ -304,17 +301,17 @@ TEST_F(MusicTest, MusicOnByDefaultPlaysPagesWithMusicUntilTheReaderTurnsItOff) {
     writeFile(fspath(silentFirst), test::buildDocument(spec));
     ASSERT_TRUE(test::openAndWait(*m_window, silentFirst));
     EXPECT_TRUE(musicAction()->isChecked());
-    EXPECT_EQ(m_media.played.size(), 1);
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_EQ(m_desktop.media.played.size(), 1);
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
     m_window->selectEntry(1);  // the music entry now
-    ASSERT_EQ(m_media.played.size(), 2);
+    ASSERT_EQ(m_desktop.media.played.size(), 2);
     EXPECT_TRUE(music().isOn());
 
     musicAction()->trigger();
     EXPECT_FALSE(musicAction()->isChecked());
     m_window->selectEntry(Video);
     m_window->selectEntry(Wave);
-    EXPECT_EQ(m_media.played.size(), 2);
+    EXPECT_EQ(m_desktop.media.played.size(), 2);
     EXPECT_FALSE(music().isOn());
 }
 
@@ -336,34 +333,34 @@ TEST_F(MusicTest, StartUpMusicLoopsAndStopsWithTheCommand) {
     auto* shell = new AppShell(*m_window, floating, program);
     shell->start(ShellStart::Editor);
 
-    ASSERT_EQ(m_media.played, QStringList{tune});
+    ASSERT_EQ(m_desktop.media.played, QStringList{tune});
     EXPECT_TRUE(musicAction()->isChecked());
     EXPECT_TRUE(musicAction()->isVisible());
     ASSERT_TRUE(music().loopActive());
     EXPECT_EQ(music().loopInterval(), 2000);
 
     // Mid-track nothing happens; at the end the track starts again.
-    m_media.len = 5000;
-    m_media.pos = 1200;
+    m_desktop.media.len = 5000;
+    m_desktop.media.pos = 1200;
     music().onLoopTick();
-    EXPECT_EQ(m_media.played.size(), 1);
-    m_media.pos = 5000;
+    EXPECT_EQ(m_desktop.media.played.size(), 1);
+    m_desktop.media.pos = 5000;
     music().onLoopTick();
-    EXPECT_EQ(m_media.played.size(), 2);
+    EXPECT_EQ(m_desktop.media.played.size(), 2);
 
     // Off: the loop ends and the program's own file stays.
     musicAction()->trigger();
     EXPECT_FALSE(music().loopActive());
     EXPECT_FALSE(musicAction()->isChecked());
-    m_media.pos = 5000;
+    m_desktop.media.pos = 5000;
     music().onLoopTick();
-    EXPECT_EQ(m_media.played.size(), 2);
+    EXPECT_EQ(m_desktop.media.played.size(), 2);
     EXPECT_TRUE(QFileInfo::exists(tune));
 
     // Turned on again without a document: no music, the notice, and the
     // start-up file is still not touched.
     musicAction()->trigger();
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("该目录没有视频或音乐文件!"));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("该目录没有视频或音乐文件!"));
     EXPECT_TRUE(QFileInfo::exists(tune));
     // The shell leans on the floating window: the window goes first.
     m_window->close();
@@ -374,7 +371,7 @@ TEST_F(MusicTest, APlayerErrorStopsTheStartUpLoop) {
     const QString tune = m_root.filePath(QStringLiteral("bgmusic.mid"));
     writeFile(fspath(tune), bytesOf("MThd"));
     ASSERT_TRUE(music().startBackgroundMusic(tune));
-    m_media.error = true;
+    m_desktop.media.error = true;
     music().onLoopTick();
     EXPECT_FALSE(music().loopActive());
     EXPECT_FALSE(music().startBackgroundMusic(m_root.filePath(QStringLiteral("none.mid"))));

@@ -81,7 +81,7 @@ protected:
         writeFile(pathFromUtf8(path.toStdString()), test::buildDocument(spec));
         m_window = std::make_unique<TForm1>(
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+            m_desktop.services());
         m_window->pageLinks()->openUrl = [this](const QUrl& url) {
             m_urls << url.toString();
             return true;
@@ -94,7 +94,7 @@ protected:
     void TearDown() override { closeWindow(); }
     void closeWindow() {
         if (!m_window) return;
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
     }
@@ -124,10 +124,7 @@ protected:
     }
 
     QTemporaryDir m_root;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     QStringList m_urls;
     int m_opened = 0;

@@ -74,7 +74,7 @@ protected:
         writeFile(pathFromUtf8(m_path.toStdString()), test::buildDocument(spec));
         m_window = std::make_unique<TForm1>(
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+            m_desktop.services());
         m_window->resize(1000, 700);
         m_window->show();
         ASSERT_TRUE(test::openAndWait(*m_window, m_path));
@@ -82,7 +82,7 @@ protected:
     }
     void TearDown() override {
         if (!m_window) return;
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
     }
@@ -106,10 +106,7 @@ protected:
 
     QTemporaryDir m_root;
     QString m_path;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
 };
 

@@ -85,9 +85,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
         m_floating = std::make_unique<FloatingWindow>();
-        m_window =
-            std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
         m_program = m_root.filePath(QStringLiteral("Book.exe"));
         m_shell_ = new AppShell(*m_window, *m_floating, m_program);
         m_floating->setQuestion([this](const QString& q) {
@@ -106,7 +105,7 @@ protected:
         // Each document a file of its own: the one shown stays open.
         const QString path = m_root.filePath(QStringLiteral("阅读%1.tdk").arg(++m_books));
         writeFile(fspath(path), test::buildDocument(spec));
-        ASSERT_TRUE(test::openAndWait(*m_window, path)) << m_prompts.notices.join('|').toStdString();
+        ASSERT_TRUE(test::openAndWait(*m_window, path)) << m_desktop.prompts.notices.join('|').toStdString();
     }
     // The e-book with an open password: its window asks.
     EbookPasswordWindow* startLockedEbook() {
@@ -137,10 +136,7 @@ protected:
     }
 
     QTemporaryDir m_root;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<FloatingWindow> m_floating;
     std::unique_ptr<TForm1> m_window;
     AppShell* m_shell_ = nullptr;
@@ -187,8 +183,8 @@ TEST_F(ReaderWindowsTest, AWrongEbookPasswordSaysSoAndEndsTheRun) {
     field(asking)->setText(QStringLiteral("nope"));
     QTest::keyClick(field(asking), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !m_window->isVisible(); }, 5000));
-    ASSERT_FALSE(m_prompts.notices.isEmpty());
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("输入密码错误!!!"));
+    ASSERT_FALSE(m_desktop.prompts.notices.isEmpty());
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("输入密码错误!!!"));
     EXPECT_EQ(m_window->document(), nullptr);
     EXPECT_FALSE(asking->isVisible());
 }
@@ -201,7 +197,7 @@ TEST_F(ReaderWindowsTest, CancellingTheEbookPasswordEndsTheRun) {
     ASSERT_TRUE(waitUntil([&] { return !m_window->isVisible(); }, 3000));
     EXPECT_FALSE(asking->isVisible());
     EXPECT_EQ(m_window->document(), nullptr);
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
 }
 
 TEST_F(ReaderWindowsTest, ClosingTheEbookPasswordWindowIsACancel) {
@@ -478,8 +474,8 @@ TEST_F(ReaderWindowsTest, TheShownPagePrintsToAPdfFileWithItsText) {
     QObject::connect(printer, &PagePrinter::pdfWritten, [&](const QString&, bool ok) { failed = !ok; });
     printer->writeShownPageToPdf(folder);
     EXPECT_TRUE(failed);
-    ASSERT_FALSE(m_prompts.notices.isEmpty());
-    EXPECT_TRUE(m_prompts.notices.last().startsWith(QStringLiteral("PDF文件写入失败")));
+    ASSERT_FALSE(m_desktop.prompts.notices.isEmpty());
+    EXPECT_TRUE(m_desktop.prompts.notices.last().startsWith(QStringLiteral("PDF文件写入失败")));
 }
 
 TEST_F(ReaderWindowsTest, ThePrintCommandsPreviewTheShownPage) {

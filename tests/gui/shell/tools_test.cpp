@@ -65,8 +65,8 @@ protected:
         add("网页", 10, test::packRecords({{false, "index.htm", Bytes{'<', 'p', '>', 'w'}}}));
         const QString path = m_root.filePath(QStringLiteral("工具.tdk"));
         writeFile(fspath(path), test::buildDocument(spec));
-        m_window = std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+        m_window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
         m_window->resize(900, 600);
         m_window->show();
         ASSERT_TRUE(test::openAndWait(*m_window, path));
@@ -83,32 +83,30 @@ protected:
     QAction* action(ActionId id) { return m_window->actions().action(id); }
 
     QTemporaryDir m_root;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
 };
 
 TEST_F(ToolsTest, StatisticsCountTheTextPages) {
     select(Text);
     action(act::ToolsStatistics)->trigger();
-    ASSERT_EQ(m_prompts.notices.size(), 1);
+    ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
     // 中文ab is 4, 三个字 + CR LF + x is 5.
-    EXPECT_EQ(m_prompts.notices[0], QStringLiteral("当前文档字数大约：4\n当前文档行数：1\n文书总目录数：5\n文书总字数：9"));
+    EXPECT_EQ(m_desktop.prompts.notices[0],
+              QStringLiteral("当前文档字数大约：4\n当前文档行数：1\n文书总目录数：5\n文书总字数：9"));
 }
 
 TEST_F(ToolsTest, WebSearchAndTheTemporaryFolderGoToTheDesktop) {
     action(act::ToolsWebSearch)->trigger();
     action(act::ToolsTempFolder)->trigger();
-    EXPECT_EQ(m_shell.opened,
+    EXPECT_EQ(m_desktop.shell.opened,
               (QStringList{ToolsCommands::webSearchAddress(),
                            QString::fromStdString(pathToUtf8(m_window->workspace().root()))}));
-    ASSERT_EQ(m_prompts.notices.size(), 1);
-    EXPECT_TRUE(m_prompts.notices[0].startsWith(QStringLiteral("如果要删除临时文件夹的文件")));
-    m_shell.openerSucceeds = false;
+    ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
+    EXPECT_TRUE(m_desktop.prompts.notices[0].startsWith(QStringLiteral("如果要删除临时文件夹的文件")));
+    m_desktop.shell.openerSucceeds = false;
     action(act::ToolsWebSearch)->trigger();
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("不能打开网页浏览器!"));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("不能打开网页浏览器!"));
 }
 
 TEST_F(ToolsTest, ClearingTracesAsksFirstAndEmptiesTheHistory) {
@@ -116,12 +114,12 @@ TEST_F(ToolsTest, ClearingTracesAsksFirstAndEmptiesTheHistory) {
     select(Tiff);
     QWebEngineHistory* history = m_window->browser()->view()->history();
     ASSERT_GT(history->count(), 1);
-    m_prompts.answers = {QMessageBox::No};
+    m_desktop.prompts.answers = {QMessageBox::No};
     action(act::ToolsClearTraces)->trigger();
     EXPECT_GT(history->count(), 1);
-    m_prompts.answers = {QMessageBox::Yes};
+    m_desktop.prompts.answers = {QMessageBox::Yes};
     action(act::ToolsClearTraces)->trigger();
-    EXPECT_EQ(m_prompts.questions.size(), 2);
+    EXPECT_EQ(m_desktop.prompts.questions.size(), 2);
     EXPECT_LE(history->count(), 1);
 }
 
@@ -131,7 +129,7 @@ TEST_F(ToolsTest, AProgramPagesFileIsSavedAsItIsStored) {
     select(Program);
     ASSERT_TRUE(action(act::ToolsSavePageFile)->isEnabled());
     const QString target = m_root.filePath(QStringLiteral("取出的程序"));
-    m_prompts.fileNames = {target};
+    m_desktop.prompts.fileNames = {target};
     action(act::ToolsSavePageFile)->trigger();
     EXPECT_EQ(readFile(fspath(target + QStringLiteral(".exe"))), toBytes(QByteArray("MZ program bytes")));
 }
@@ -154,9 +152,9 @@ TEST_F(ToolsTest, TheProgramBecomesTheDesktopsDefaultForDocuments) {
     qputenv("XDG_DATA_HOME", data.toUtf8());
     qputenv("XDG_CONFIG_HOME", config.toUtf8());
     const fs::path program = fspath(m_root.filePath(QStringLiteral("bin/tavlo")));
-    ToolsCommands tools(*m_window, m_prompts, m_shell, program, fspath(data));
+    ToolsCommands tools(*m_window, m_desktop.prompts, m_desktop.shell, program, fspath(data));
     EXPECT_TRUE(tools.makeDefaultProgram());
-    EXPECT_EQ(m_prompts.notices.last(), QStringLiteral("设置成功！"));
+    EXPECT_EQ(m_desktop.prompts.notices.last(), QStringLiteral("设置成功！"));
     EXPECT_TRUE(documentAssociationIsDefault());
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CONFIG_HOME");

@@ -100,7 +100,7 @@ protected:
         writeFile(pathFromUtf8(path.toStdString()), test::buildDocument(fixture()));
         m_window = std::make_unique<TForm1>(
             PlatformPaths::under(pathFromUtf8(m_root.filePath(QStringLiteral("home")).toStdString())),
-            TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+            m_desktop.services());
         m_window->browser()->setLinkOpener([this](const QUrl& url) { m_opened << url.toString(); });
         m_window->pageLinks()->openUrl = [this](const QUrl& url) {
             m_opened << url.toString();
@@ -113,7 +113,7 @@ protected:
     }
     void TearDown() override {
         if (!m_window) return;
-        m_prompts.answers.assign(8, QMessageBox::No);
+        m_desktop.prompts.answers.assign(8, QMessageBox::No);
         m_window->close();
         m_window.reset();
     }
@@ -133,10 +133,7 @@ protected:
     SearchPanel* searchPanel() const { return m_window->findChild<SearchPanel*>(); }
 
     QTemporaryDir m_root;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
     QStringList m_opened;
 };
@@ -167,7 +164,7 @@ TEST_F(WebPageLinksTest, ClickedLinksJumpShowNotesSearchAndRefuse) {
         SCOPED_TRACE(c.id);
         select(Links);
         ASSERT_EQ(m_window->currentEntry(), Links);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         click(m_window->browser()->view(), QString::fromLatin1(c.id));
         if (c.entry != Links)
             EXPECT_TRUE(waitUntil([&] { return m_window->currentEntry() == c.entry; }, 5000));
@@ -176,12 +173,13 @@ TEST_F(WebPageLinksTest, ClickedLinksJumpShowNotesSearchAndRefuse) {
         settle();
         EXPECT_EQ(m_window->currentEntry(), c.entry);
         if (c.notice && *c.notice) {
-            ASSERT_EQ(m_prompts.notices.size(), 1);
-            EXPECT_TRUE(m_prompts.notices[0].startsWith(QString::fromUtf8(c.notice)))
-                << m_prompts.notices[0].left(80).toStdString();
-            EXPECT_LT(m_prompts.notices[0].size(), 100);
+            ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
+            EXPECT_TRUE(m_desktop.prompts.notices[0].startsWith(QString::fromUtf8(c.notice)))
+                << m_desktop.prompts.notices[0].left(80).toStdString();
+            EXPECT_LT(m_desktop.prompts.notices[0].size(), 100);
         } else if (c.notice) {
-            EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+            EXPECT_TRUE(m_desktop.prompts.notices.isEmpty())
+                << m_desktop.prompts.notices.join('|').toStdString();
         }
         // The page of the link list is still the page shown when nothing jumped.
         if (c.entry == Links)
@@ -230,7 +228,7 @@ TEST_F(WebPageLinksTest, APageScriptJumpsToEntriesButOpensNothingElse) {
     settle();
     EXPECT_TRUE(m_opened.isEmpty()) << m_opened.join('|').toStdString();
     EXPECT_TRUE(searchPanel()->keywordField()->text().isEmpty());
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
 }
 
 TEST_F(WebPageLinksTest, APageOpensInAWindowOfItsOwn) {
@@ -279,7 +277,7 @@ TEST_F(WebPageLinksTest, APageOpensInAWindowOfItsOwn) {
     // No web page shown: a notice, no window.
     select(Third);
     newWindow->trigger();
-    EXPECT_EQ(m_prompts.notices.value(0), QStringLiteral("当前没有可以在新窗口中打开的网页!"));
+    EXPECT_EQ(m_desktop.prompts.notices.value(0), QStringLiteral("当前没有可以在新窗口中打开的网页!"));
 }
 
 }  // namespace

@@ -85,9 +85,8 @@ protected:
         m_window.reset();
     }
     std::unique_ptr<TForm1> makeWindow() {
-        auto window =
-            std::make_unique<TForm1>(PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))),
-                                     TForm1::Services{&m_prompts, &m_shell, &m_office, &m_media});
+        auto window = std::make_unique<TForm1>(
+            PlatformPaths::under(fspath(m_root.filePath(QStringLiteral("home")))), m_desktop.services());
         window->skin()->setProgramFile(m_program);
         return window;
     }
@@ -110,10 +109,7 @@ protected:
 
     QTemporaryDir m_root;
     QString m_program;
-    test::FakePrompts m_prompts;
-    test::FakeShell m_shell;
-    test::FakeOffice m_office;
-    test::FakeMedia m_media;
+    test::FakeDesktop m_desktop;
     std::unique_ptr<TForm1> m_window;
 };
 
@@ -137,7 +133,7 @@ TEST_F(WindowSkinTest, ASkinDrawsTheFrameByItsPositionList) {
     EXPECT_TRUE(menuItem(QStringLiteral("苹果皮肤"))->isChecked());
     EXPECT_TRUE(frameless());
     EXPECT_TRUE(m_window->isVisible());
-    EXPECT_TRUE(m_prompts.notices.isEmpty()) << m_prompts.notices.join('|').toStdString();
+    EXPECT_TRUE(m_desktop.prompts.notices.isEmpty()) << m_desktop.prompts.notices.join('|').toStdString();
 
     auto check = [&](int width, int height) {
         SCOPED_TRACE(width);
@@ -209,23 +205,23 @@ TEST_F(WindowSkinTest, ADamagedSkinFallsBackToNoSkinWithANotice) {
     };
     for (const Case& c : {Case{3, "a picture is missing"}, Case{5, "the position list is short"}}) {
         SCOPED_TRACE(c.why);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         EXPECT_FALSE(skin().apply(c.number));
         EXPECT_EQ(skin().current(), 0);
         EXPECT_FALSE(frameless());
         EXPECT_EQ(skin().piece(TopLeft), nullptr);
         EXPECT_TRUE(menuItem(QStringLiteral("无皮肤"))->isChecked());
-        ASSERT_EQ(m_prompts.notices.size(), 1);
-        EXPECT_TRUE(m_prompts.notices[0].contains(WindowSkin::skinName(c.number)));
+        ASSERT_EQ(m_desktop.prompts.notices.size(), 1);
+        EXPECT_TRUE(m_desktop.prompts.notices[0].contains(WindowSkin::skinName(c.number)));
         EXPECT_TRUE(leftovers().isEmpty());
         // Not tried again at the next start.
         EXPECT_EQ(skin().storedChoice(), 0);
     }
     // A program without a skin pack.
     writeFile(fspath(m_program), test::fakeElfProgram(5000));
-    m_prompts.notices.clear();
+    m_desktop.prompts.notices.clear();
     EXPECT_FALSE(skin().apply(1));
-    EXPECT_EQ(m_prompts.notices.size(), 1);
+    EXPECT_EQ(m_desktop.prompts.notices.size(), 1);
     EXPECT_FALSE(frameless());
 }
 
@@ -273,13 +269,14 @@ TEST_F(WindowSkinTest, ABrowseModeDocumentWearsItsStartUpSkinWithoutKeepingIt) {
     };
     for (const Case& c : {Case{2, 2, 0}, Case{5, 0, 1}, Case{0, 1, 0}}) {
         SCOPED_TRACE(c.startupSkin);
-        m_prompts.notices.clear();
+        m_desktop.prompts.notices.clear();
         browse[219] = c.startupSkin;
         test::resealHeader(browse);
         writeFile(fspath(browsePath), browse);
         ASSERT_TRUE(test::openAndWait(*m_window, browsePath));
         EXPECT_EQ(skin().current(), c.worn);
-        EXPECT_EQ(m_prompts.notices.size(), c.notices) << m_prompts.notices.join('|').toStdString();
+        EXPECT_EQ(m_desktop.prompts.notices.size(), c.notices)
+            << m_desktop.prompts.notices.join('|').toStdString();
         // The user's own choice stays kept.
         EXPECT_EQ(skin().storedChoice(), 1);
         // A normal document gives it back.
