@@ -13,6 +13,7 @@
 #include "ebook_password_window.h"
 #include "qt_text.h"
 #include "tform1.h"
+#include "window_skin.h"
 
 namespace tavlo {
 
@@ -32,6 +33,7 @@ struct TForm1::Loaded {
     bool needsPassword = false;
     QString title;             // for the password panel
     QByteArray description;    // the document's description (RTF), shown there too
+    int startupSkin = 0;       // an e-book's start-up skin, worn while it asks
     QString error;             // unexpected failure text
 };
 
@@ -102,6 +104,7 @@ void TForm1::startLoading(const QString& path, const OpenOptions& options) {
                     result->title = fromGbk(doc.title());
                     result->description = QByteArray(reinterpret_cast<const char*>(doc.description.data()),
                                                      static_cast<qsizetype>(doc.description.size()));
+                    result->startupSkin = doc.header.startupSkin();
                 } catch (const std::exception&) {
                 }
             } else if (e.check() == HeaderCheck::Silent) {
@@ -126,9 +129,11 @@ void TForm1::finishLoading() {
     m_loading = false;
     std::shared_ptr<Loaded> result = m_loader->result();
     if (result->needsPassword) {
-        if (m_pendingOptions.origin == DocumentOrigin::ExecutableMain)
+        if (m_pendingOptions.origin == DocumentOrigin::ExecutableMain) {
+            // The e-book shows its own look before it asks.
+            if (result->startupSkin > 0 && m_skin) m_skin->applyDocumentSkin(result->startupSkin);
             showEbookPasswordWindow(QStringLiteral("打开-") + result->title, result->description);
-        else
+        } else
             showPasswordPanel(QStringLiteral("打开") + result->title, result->description);
         return;
     }

@@ -8,12 +8,14 @@
 #include <QAction>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app_shell.h"
 #include "common/file_io.h"
+#include "ebook_password_window.h"
 #include "floating_window.h"
 #include "gui_fakes.h"
 #include "package/shipped_data.h"
@@ -285,6 +287,34 @@ TEST_F(WindowSkinTest, ABrowseModeDocumentWearsItsStartUpSkinWithoutKeepingIt) {
     }
     m_window->close();
     m_window.reset();
+}
+
+TEST_F(WindowSkinTest, ALockedEbookWearsItsStartUpSkinWhileItsPasswordIsAsked) {
+    test::DocumentSpec spec;
+    test::EntrySpec e;
+    e.name = "第一页";
+    e.page = toBytes(test::richEditRtf("page"));
+    spec.entries = {e};
+    spec.openingMode = 3;
+    spec.openPassword = "abc";
+    Bytes document = test::buildDocument(spec);
+    document[219] = 2;  // "苹果皮肤"
+    test::resealHeader(document);
+    const QString book = m_root.filePath(QStringLiteral("Book.exe"));
+    writeFile(fspath(book), test::buildExecutable(test::fakeElfProgram(), document));
+
+    ASSERT_TRUE(m_window->openProgramDocument(book, false));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return m_window->ebookPasswordWindow() && m_window->ebookPasswordWindow()->isVisible(); }));
+    EXPECT_EQ(skin().current(), 2);
+    auto* field = m_window->ebookPasswordWindow()->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("abc"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->document() != nullptr; }));
+    // A browse-mode book keeps it once open; the user's choice is not touched.
+    EXPECT_EQ(skin().current(), 2);
+    EXPECT_EQ(skin().storedChoice(), 0);
 }
 
 }  // namespace
