@@ -9,6 +9,8 @@ namespace tavlo {
 namespace {
 // Enough for every row on a tall screen many times over.
 constexpr int kKeptNames = 4096;
+// The tree images in their modes and states, several times over.
+constexpr size_t kKeptIcons = 128;
 }  // namespace
 
 CatalogueDelegate::CatalogueDelegate(QObject* parent) : QStyledItemDelegate(parent), m_texts(kKeptNames) {}
@@ -25,6 +27,18 @@ const QStaticText& CatalogueDelegate::laidOut(const QString& text, const QFont& 
     made->prepare(QTransform(), font);
     m_texts.insert(text, made);
     return *m_texts.object(text);
+}
+
+const QPixmap& CatalogueDelegate::iconPixmap(const QIcon& icon, QSize size, qreal ratio, QIcon::Mode mode,
+                                             QIcon::State state) const {
+    // QIcon builds a string key and looks in the global pixmap cache on
+    // every paint; a row needs the same few pictures again and again.
+    const IconKey key{icon.cacheKey(), size, ratio, mode, state};
+    for (const auto& [kept, pixmap] : m_icons)
+        if (kept == key) return pixmap;
+    if (m_icons.size() >= kKeptIcons) m_icons.erase(m_icons.begin());
+    m_icons.emplace_back(key, icon.pixmap(size, ratio, mode, state));
+    return m_icons.back().second;
 }
 
 void CatalogueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -58,7 +72,8 @@ void CatalogueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                              : (opt.state & QStyle::State_Selected) ? QIcon::Selected
                                                                     : QIcon::Normal;
     const QIcon::State state = (opt.state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
-    opt.icon.paint(painter, iconRect, opt.decorationAlignment, mode, state);
+    painter->drawPixmap(iconRect.topLeft(), iconPixmap(opt.icon, iconRect.size(),
+                                                       painter->device()->devicePixelRatioF(), mode, state));
 
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : !(opt.state & QStyle::State_Active) ? QPalette::Inactive

@@ -9,8 +9,12 @@
 
 #include <QCache>
 #include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <utility>
+#include <vector>
 
 namespace tavlo {
 
@@ -23,6 +27,18 @@ public:
 
 private:
     const QStaticText& laidOut(const QString& text, const QFont& font) const;
+    const QPixmap& iconPixmap(const QIcon& icon, QSize size, qreal ratio, QIcon::Mode mode,
+                              QIcon::State state) const;
+
+    struct IconKey {
+        qint64 icon;
+        QSize size;
+        qreal ratio;
+        QIcon::Mode mode;
+        QIcon::State state;
+        bool operator==(const IconKey&) const = default;
+    };
+    mutable std::vector<std::pair<IconKey, QPixmap>> m_icons;
 
     mutable QCache<QString, QStaticText> m_texts;
     // The font the kept texts were laid out in (compared as a font: building

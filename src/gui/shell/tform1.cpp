@@ -17,24 +17,25 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "catalogue_delegate.h"
-#include "common/file_io.h"
-#include "common/gbk.h"
-#include "qt_text.h"
-#include "settings/settings_choices.h"
 #include "annotations_setup.h"
 #include "attachment_panel.h"
 #include "bookmark_panel.h"
+#include "catalogue_delegate.h"
+#include "common/file_io.h"
+#include "common/gbk.h"
 #include "index_panel.h"
 #include "location_line.h"
 #include "music_player.h"
 #include "page_finder.h"
 #include "page_links.h"
 #include "page_printer.h"
+#include "qt_text.h"
 #include "reader_options.h"
 #include "save_target.h"
 #include "search_panel.h"
 #include "separate_pictures.h"
+#include "settings/settings_choices.h"
+#include "steady_scroll_bar.h"
 #include "text_copy_guard.h"
 #include "tools_commands.h"
 #include "webfolder/packed_folder.h"
@@ -146,6 +147,8 @@ void TForm1::buildWindow() {
     m_tree->setModel(m_catalogue);
     m_tree->setItemDelegate(new CatalogueDelegate(m_tree));
     m_tree->setCursor(Qt::PointingHandCursor);
+    // A jump to a far entry moves the bar: only its slider is drawn again.
+    useSteadyScrollBars(m_tree);
     m_sideTabs->addTab(m_tree, QStringLiteral("目录"));
     m_searchPanel = new SearchPanel(*this, *m_services.prompts, m_sideTabs);
     m_sideTabs->addTab(m_searchPanel, QStringLiteral("搜索"));

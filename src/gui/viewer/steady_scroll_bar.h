@@ -5,8 +5,14 @@
 // on the way), even when the new page gives the same bar; the page editor's
 // bar is tall, and repainting it cost about as much as painting the page's
 // text. Changes are looked at once the calls are over, from the event loop.
+// A bar that does move (the catalogue's, on a jump to a far entry) redraws
+// only its slider: the rest of its picture (groove and arrows, gradients the
+// height of the window) is kept while it looks the same, and drawn again
+// only for a new size, palette or state, or while the mouse is on the bar.
 
+#include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
 
 class QAbstractScrollArea;
 
@@ -33,7 +39,19 @@ private:
 
     void repaintIfChanged();
 
+    // What the kept picture of everything but the slider depends on.
+    struct GrooveKey {
+        QSize size;
+        qreal ratio = 0;
+        qint64 palette = 0;
+        const QStyle* style = nullptr;
+        int state = 0;
+        bool operator==(const GrooveKey&) const = default;
+    };
+
     Shown m_painted;
+    GrooveKey m_grooveKey;
+    QPixmap m_groove;
     bool m_everPainted = false;
     bool m_checkPosted = false;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPalette>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -74,6 +75,39 @@ TEST(SteadyScrollBar, RepaintsWhenWhatItShowsChangesAndOnlyThen) {
         EXPECT_EQ(counter.paints > 0, c.repainted);
     }
     EXPECT_EQ(bar->maximum(), maximum);
+}
+
+// The bar drawn as groove kept plus slider drawn looks exactly like the bar
+// Qt draws, wherever the slider is and whatever the palette.
+TEST(SteadyScrollBar, LooksLikeQtsOwnBarAtEveryPosition) {
+    QWidget host;
+    host.resize(60, 420);
+    // Away from the pointer: a bar under it lights up its parts.
+    host.move(400, 200);
+    auto* steady = new SteadyScrollBar(Qt::Vertical, &host);
+    auto* plain = new QScrollBar(Qt::Vertical, &host);
+    steady->setGeometry(0, 0, 16, 400);
+    plain->setGeometry(30, 0, 16, 400);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QPalette tinted = host.palette();
+    tinted.setColor(QPalette::Button, QColor(200, 120, 60));
+    for (const QPalette& palette : {host.palette(), tinted}) {
+        for (QScrollBar* bar : {static_cast<QScrollBar*>(steady), plain}) {
+            bar->setPalette(palette);
+            bar->setRange(0, 10000);
+            bar->setPageStep(400);
+        }
+        for (int value : {0, 1, 2500, 7777, 9999, 10000}) {
+            SCOPED_TRACE(value);
+            steady->setValue(value);
+            plain->setValue(value);
+            EXPECT_EQ(steady->grab().toImage(), plain->grab().toImage());
+        }
+    }
+    steady->setEnabled(false);
+    plain->setEnabled(false);
+    EXPECT_EQ(steady->grab().toImage(), plain->grab().toImage());
 }
 
 }  // namespace
