@@ -358,6 +358,19 @@ void CatalogueView::reset() {
 
 void CatalogueView::rowsInserted(const QModelIndex& parent, int start, int end) {
     shapeChanged();
+    // A new node may take the key of one removed in the same change, at the
+    // same place on screen: comparing keys would miss it, so a row shown new
+    // is painted whatever it replaces.
+    const int h = rowHeight();
+    for (int r = start; r <= end; ++r) {
+        const int row = rowOfIndex(m_catalogue->index(r, 0, parent));
+        if (row < 0) continue;
+        const int top = row * h - verticalOffset();
+        if (top < viewport()->height() && top + h > 0) {
+            viewport()->update();
+            break;
+        }
+    }
     QAbstractItemView::rowsInserted(parent, start, end);
 }
 

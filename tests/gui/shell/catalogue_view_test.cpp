@@ -228,5 +228,25 @@ TEST_F(CatalogueViewTest, ScreenReadersSeeTheRowsShown) {
     EXPECT_EQ(tree->child(1)->text(QAccessible::Name), "新");
 }
 
+TEST_F(CatalogueViewTest, ANodeReplacedInOneChangeIsPaintedAgain) {
+    m_view->expand(at("附录"));
+    QApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    m_view->viewport()->installEventFilter(&counter);
+    // The new leaf takes the removed one's place, depth and (handed out
+    // again) key: only its name differs.
+    ASSERT_TRUE(m_controller.deleteEntry(entry("乙")));
+    m_controller.addEntry(entry("甲"), AddMode::Sibling, gbk("丙"), newEntryRecord({}));
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), (QStringList{"第一章", "附录", "甲", "丙"}));
+    EXPECT_GT(counter.paints, 0);
+}
+
 }  // namespace
 }  // namespace tavlo
