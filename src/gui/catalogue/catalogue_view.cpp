@@ -351,6 +351,9 @@ void CatalogueView::reset() {
     m_open.clear();
     m_rowsValid = false;
     m_rowHeight = 0;
+    // Another document may have the same shape and keys: paint it anyway.
+    m_painted.clear();
+    viewport()->update();
     QAbstractItemView::reset();
 }
 

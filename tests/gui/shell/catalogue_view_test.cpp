@@ -228,7 +228,7 @@ TEST_F(CatalogueViewTest, ScreenReadersSeeTheRowsShown) {
     EXPECT_EQ(tree->child(1)->text(QAccessible::Name), "新");
 }
 
-TEST_F(CatalogueViewTest, ANodeReplacedInOneChangeIsPaintedAgain) {
+TEST_F(CatalogueViewTest, ARowShownAnewIsPaintedThoughItsKeyIsTheSame) {
     m_view->expand(at("附录"));
     QApplication::processEvents();
     struct PaintCounter : QObject {
@@ -245,6 +245,18 @@ TEST_F(CatalogueViewTest, ANodeReplacedInOneChangeIsPaintedAgain) {
     m_controller.addEntry(entry("甲"), AddMode::Sibling, gbk("丙"), newEntryRecord({}));
     QApplication::processEvents();
     EXPECT_EQ(rows(), (QStringList{"第一章", "附录", "甲", "丙"}));
+    EXPECT_GT(counter.paints, 0);
+
+    // Another document of the same shape has the same keys: it is painted.
+    m_view->collapseAll();
+    QApplication::processEvents();
+    DocumentSession other = DocumentSession::createNew(test::emptyScratchFiles(m_dir / "other"));
+    test::addOutline(other.catalogue(),
+                     {{"上编", 0}, {"一", 1}, {"一甲", 2}, {"一乙", 2}, {"下编", 0}, {"二", 1}, {"三", 1}});
+    counter.paints = 0;
+    m_controller.install(std::move(other));
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), (QStringList{"上编", "下编"}));
     EXPECT_GT(counter.paints, 0);
 }
 
