@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QStyleOptionSlider>
+#include <cstring>
 
 namespace tavlo {
 
@@ -51,15 +52,57 @@ void SteadyScrollBar::paintEvent(QPaintEvent* event) {
         groove.subControls =
             QStyle::SC_ScrollBarGroove | QStyle::SC_ScrollBarAddPage | QStyle::SC_ScrollBarSubPage;
         style()->drawComplexControl(QStyle::CC_ScrollBar, &groove, &painter, this);
+        painter.end();
         m_grooveKey = key;
+        m_grooveImage = m_groove.toImage();
+        m_slider = {};
+        m_sliderAtEnd = {};
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_groove);
-    // The slider and the arrow buttons; the buttons are drawn with some
-    // transparency, so over what is really behind them.
-    option.subControls = QStyle::SC_ScrollBarSlider | QStyle::SC_ScrollBarAddLine |
-                         QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarFirst | QStyle::SC_ScrollBarLast;
+    const bool sliderKept = drawKeptSlider(painter, option);
+    // The arrow buttons (and the slider when it was not kept); the buttons
+    // are drawn with some transparency, so over what is really behind them.
+    option.subControls = QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine |
+                         QStyle::SC_ScrollBarFirst | QStyle::SC_ScrollBarLast;
+    if (!sliderKept) option.subControls |= QStyle::SC_ScrollBarSlider;
     style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+}
+
+bool SteadyScrollBar::drawKeptSlider(QPainter& painter, const QStyleOptionSlider& option) {
+    if (orientation() != Qt::Vertical) return false;
+    const QRect slider =
+        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    // The slider's outline reaches a row above and below it.
+    const QRect area(0, slider.top() - 1, width(), slider.height() + 2);
+    if (slider.isEmpty() || !rect().contains(area)) return false;
+    // The slider is drawn over the groove, so its picture holds the groove
+    // under it. Where the groove's rows are all alike (away from its ends)
+    // that picture is the same wherever the slider is; near an end it is
+    // kept for that one place (a jump to the last entry comes back there).
+    const qreal ratio = m_grooveKey.ratio;
+    const int first = qRound(area.top() * ratio), last = qRound((area.bottom() + 1) * ratio) - 1;
+    const int reference = m_grooveImage.height() / 2;
+    if (last >= m_grooveImage.height() || reference < 0) return false;
+    const size_t rowBytes = static_cast<size_t>(m_grooveImage.bytesPerLine());
+    const uchar* same = m_grooveImage.constScanLine(reference);
+    bool alike = true;
+    for (int y = first; y <= last && alike; ++y)
+        alike = memcmp(m_grooveImage.constScanLine(y), same, rowBytes) == 0;
+    KeptSlider& kept = alike ? m_slider : m_sliderAtEnd;
+    if (kept.picture.isNull() || kept.area.size() != area.size() || (!alike && kept.area != area)) {
+        kept.picture = QPixmap(area.size() * ratio);
+        kept.picture.setDevicePixelRatio(ratio);
+        QPainter picture(&kept.picture);
+        picture.drawPixmap(QPointF(0, 0), m_groove, QRectF(0, first, m_groove.width(), last - first + 1));
+        picture.translate(0, -area.top());
+        QStyleOptionSlider only = option;
+        only.subControls = QStyle::SC_ScrollBarSlider;
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &only, &picture, this);
+        kept.area = area;
+    }
+    painter.drawPixmap(area.topLeft(), kept.picture);
+    return true;
 }
 
 void useSteadyScrollBars(QAbstractScrollArea* area) {

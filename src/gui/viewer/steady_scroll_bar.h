@@ -6,15 +6,19 @@
 // bar is tall, and repainting it cost about as much as painting the page's
 // text. Changes are looked at once the calls are over, from the event loop.
 // A bar that does move (the catalogue's, on a jump to a far entry) redraws
-// only its slider: the rest of its picture (groove and arrows, gradients the
-// height of the window) is kept while it looks the same, and drawn again
-// only for a new size, palette or state, or while the mouse is on the bar.
+// its arrows and its slider over a kept picture of its groove (a gradient the
+// height of the window), drawn again only for a new size, palette or state,
+// or while the mouse is on the bar. A slider of the same size over the same
+// groove rows is the same picture too, and is kept as well.
 
+#include <QImage>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 
 class QAbstractScrollArea;
+class QPainter;
+class QStyleOptionSlider;
 
 namespace tavlo {
 
@@ -49,9 +53,19 @@ private:
         bool operator==(const GrooveKey&) const = default;
     };
 
+    // Draws the slider from its kept picture; false where it must be drawn
+    // afresh.
+    bool drawKeptSlider(QPainter& painter, const QStyleOptionSlider& option);
+
     Shown m_painted;
     GrooveKey m_grooveKey;
     QPixmap m_groove;
+    QImage m_grooveImage;  // its rows, compared under the slider
+    struct KeptSlider {
+        QPixmap picture;  // with the groove rows under it
+        QRect area;
+    };
+    KeptSlider m_slider, m_sliderAtEnd;
     bool m_everPainted = false;
     bool m_checkPosted = false;
 };

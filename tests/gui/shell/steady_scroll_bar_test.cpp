@@ -92,17 +92,27 @@ TEST(SteadyScrollBar, LooksLikeQtsOwnBarAtEveryPosition) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     QPalette tinted = host.palette();
     tinted.setColor(QPalette::Button, QColor(200, 120, 60));
+    struct Range {
+        int maximum, pageStep;
+        std::vector<int> values;
+    };
+    // A small slider, and one as long as a third of the bar (kept as one
+    // picture while it is away from the groove's ends).
+    const Range ranges[] = {{10000, 400, {0, 1, 2500, 7777, 9999, 10000}},
+                            {600, 400, {0, 1, 2, 3, 5, 100, 101, 300, 595, 598, 599, 600, 300, 600, 0, 600}}};
     for (const QPalette& palette : {host.palette(), tinted}) {
-        for (QScrollBar* bar : {static_cast<QScrollBar*>(steady), plain}) {
-            bar->setPalette(palette);
-            bar->setRange(0, 10000);
-            bar->setPageStep(400);
-        }
-        for (int value : {0, 1, 2500, 7777, 9999, 10000}) {
-            SCOPED_TRACE(value);
-            steady->setValue(value);
-            plain->setValue(value);
-            EXPECT_EQ(steady->grab().toImage(), plain->grab().toImage());
+        for (const Range& range : ranges) {
+            for (QScrollBar* bar : {static_cast<QScrollBar*>(steady), plain}) {
+                bar->setPalette(palette);
+                bar->setRange(0, range.maximum);
+                bar->setPageStep(range.pageStep);
+            }
+            for (int value : range.values) {
+                SCOPED_TRACE(value);
+                steady->setValue(value);
+                plain->setValue(value);
+                EXPECT_EQ(steady->grab().toImage(), plain->grab().toImage());
+            }
         }
     }
     steady->setEnabled(false);
