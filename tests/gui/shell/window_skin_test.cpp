@@ -71,6 +71,17 @@ void writeSkinnedProgram(const fs::path& program, const fs::path& scratch) {
     appendShippedTail(program, tail);
 }
 
+// A one-page document published in browse mode.
+test::DocumentSpec browseModeSpec() {
+    test::DocumentSpec spec;
+    test::EntrySpec e;
+    e.name = "第一页";
+    e.page = toBytes(test::richEditRtf("page"));
+    spec.entries = {e};
+    spec.openingMode = 3;
+    return spec;
+}
+
 class WindowSkinTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -245,12 +256,7 @@ TEST_F(WindowSkinTest, TheChosenSkinComesBackAtTheNextStart) {
 
 TEST_F(WindowSkinTest, ABrowseModeDocumentWearsItsStartUpSkinWithoutKeepingIt) {
     ASSERT_TRUE(skin().apply(1));
-    test::DocumentSpec spec;
-    test::EntrySpec e;
-    e.name = "第一页";
-    e.page = toBytes(test::richEditRtf("page"));
-    spec.entries = {e};
-    spec.openingMode = 3;
+    test::DocumentSpec spec = browseModeSpec();
     Bytes browse = test::buildDocument(spec);
     browse[219] = 5;  // start-up skin index: "MM皮肤" (damaged here)
     test::resealHeader(browse);
@@ -290,12 +296,7 @@ TEST_F(WindowSkinTest, ABrowseModeDocumentWearsItsStartUpSkinWithoutKeepingIt) {
 }
 
 TEST_F(WindowSkinTest, ALockedEbookWearsItsStartUpSkinWhileItsPasswordIsAsked) {
-    test::DocumentSpec spec;
-    test::EntrySpec e;
-    e.name = "第一页";
-    e.page = toBytes(test::richEditRtf("page"));
-    spec.entries = {e};
-    spec.openingMode = 3;
+    test::DocumentSpec spec = browseModeSpec();
     spec.openPassword = "abc";
     Bytes document = test::buildDocument(spec);
     document[219] = 2;  // "苹果皮肤"
