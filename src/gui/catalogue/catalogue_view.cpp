@@ -32,6 +32,7 @@ CatalogueView::CatalogueView(QWidget* parent) : QAbstractItemView(parent) {
 }
 
 void CatalogueView::setModel(QAbstractItemModel* model) {
+    if (model == this->model()) return;
     if (m_catalogue) disconnect(m_catalogue, nullptr, this, nullptr);
     m_catalogue = qobject_cast<CatalogueModel*>(model);
     Q_ASSERT(model == nullptr || m_catalogue != nullptr);
