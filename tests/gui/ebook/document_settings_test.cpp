@@ -38,6 +38,7 @@
 #include "package/executable_package.h"
 #include "package/slot_table.h"
 #include "package_panel.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "store/document_options.h"
 #include "store/document_reader.h"
@@ -50,13 +51,6 @@ namespace tavlo {
 namespace {
 
 using test::waitUntil;
-
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
 
 test::DocumentSpec settingsSpec() {
     test::DocumentSpec spec;

@@ -22,6 +22,7 @@
 #include "package/shipped_data.h"
 #include "package/slot_table.h"
 #include "package_panel.h"
+#include "qt_text.h"
 #include "richtext/rtf_reader.h"
 #include "store/document_reader.h"
 #include "store/document_session.h"
@@ -38,12 +39,6 @@ using test::waitUntil;
 
 Bytes toBytes(const std::string& s) {
     return Bytes(s.begin(), s.end());
-}
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
 }
 
 const char* const kNames[] = {"第一章", "第二章", "附录"};

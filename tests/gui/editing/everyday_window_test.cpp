@@ -28,6 +28,7 @@
 #include "page_editor.h"
 #include "password_dialog.h"
 #include "document/password_slot.h"
+#include "qt_text.h"
 #include "store/document_session.h"
 #include "richtext/rtf_reader.h"
 #include "settings/line_file.h"
@@ -42,9 +43,6 @@ using test::waitUntil;
 
 Bytes toBytes(const std::string& s) {
     return Bytes(s.begin(), s.end());
-}
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
 }
 
 constexpr int kWeb = 3;
@@ -437,7 +435,6 @@ TEST_F(EverydayWindowTest, MoveByKeyboardIsHiddenUntilEnabled) {
     select(0);
     EXPECT_FALSE(m_window->actions().action(act::MlDrag)->isVisible());
 }
-
 
 TEST_F(EverydayWindowTest, PasswordsAreChangedInTheirDialog) {
     test::DocumentSpec spec = everydaySpec();

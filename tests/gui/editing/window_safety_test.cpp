@@ -18,6 +18,7 @@
 #include "gui_fakes.h"
 #include "page_buttons.h"
 #include "page_editor.h"
+#include "qt_text.h"
 #include "richtext/rtf_reader.h"
 #include "support/document_builder.h"
 #include "tform1.h"
@@ -31,9 +32,6 @@ using test::waitUntil;
 
 Bytes toBytes(const std::string& s) {
     return Bytes(s.begin(), s.end());
-}
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
 }
 
 const char* const kNames[] = {"甲", "乙", "丙"};

@@ -23,6 +23,7 @@
 #include "gui_fakes.h"
 #include "help_request.h"
 #include "package/slot_table.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "store/document_reader.h"
 #include "support/document_builder.h"
@@ -36,13 +37,6 @@ namespace tavlo {
 namespace {
 
 using test::waitUntil;
-
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
 
 Bytes picture(const char* format, QSize size, Qt::GlobalColor colour) {
     QImage image(size, QImage::Format_RGB32);
@@ -443,7 +437,6 @@ TEST_F(AppShellTest, UpgradeFilesAfterAGapAreNotMerged) {
     // Only in memory: the e-book's own document keeps its three entries.
     EXPECT_EQ(m_window->document()->session().changeState(), ChangeState::UntitledUnchanged);
 }
-
 
 TEST_F(AppShellTest, ADamagedEbookSaysSoAndEnds) {
     const Bytes good = test::buildExecutable(test::fakeElfProgram(), test::buildDocument(threeEntries()));

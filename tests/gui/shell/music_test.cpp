@@ -18,19 +18,13 @@
 #include "floating_window.h"
 #include "gui_fakes.h"
 #include "music_player.h"
+#include "qt_text.h"
 #include "support/document_builder.h"
 #include "tform1.h"
 #include "window_harness.h"
 
 namespace tavlo {
 namespace {
-
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
 
 Bytes bytesOf(const std::string& s) {
     return Bytes(s.begin(), s.end());

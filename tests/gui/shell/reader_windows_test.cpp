@@ -29,6 +29,7 @@
 #include "floating_window.h"
 #include "gui_fakes.h"
 #include "page_printer.h"
+#include "qt_text.h"
 #include "sample_pages.h"
 #include "support/document_builder.h"
 #include "tform1.h"
@@ -38,10 +39,6 @@ namespace tavlo {
 namespace {
 
 using test::waitUntil;
-
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
 
 Bytes bytesOf(const std::string& s) {
     return Bytes(s.begin(), s.end());

@@ -15,6 +15,7 @@
 #include "common/file_io.h"
 #include "common/gbk.h"
 #include "gui_fakes.h"
+#include "qt_text.h"
 #include "support/document_builder.h"
 #include "tform1.h"
 #include "tools/desktop_association.h"
@@ -28,9 +29,6 @@ using test::waitUntil;
 
 Bytes toBytes(const QByteArray& b) {
     return Bytes(b.begin(), b.end());
-}
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
 }
 
 enum Entry : int { Text, Plain, Program, Tiff, Web };

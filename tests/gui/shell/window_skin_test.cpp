@@ -19,6 +19,7 @@
 #include "floating_window.h"
 #include "gui_fakes.h"
 #include "package/shipped_data.h"
+#include "qt_text.h"
 #include "settings/line_file.h"
 #include "support/document_builder.h"
 #include "tform1.h"
@@ -28,13 +29,6 @@
 
 namespace tavlo {
 namespace {
-
-fs::path fspath(const QString& p) {
-    return pathFromUtf8(p.toStdString());
-}
-QString qpath(const fs::path& p) {
-    return QString::fromStdString(pathToUtf8(p));
-}
 
 const char* const kSuffixes[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b"};
 // Piece sizes of the test skins: all different, so a piece in another's
