@@ -50,15 +50,23 @@ private:
     std::optional<std::string> m_old;
 };
 
+// A private XDG data and config home, outside any desktop session, for the
+// length of a test.
+struct PrivateXdgHome {
+    test::TempDir dir;
+    fs::path data = dir / "data";
+    ScopedEnv dataHome{"XDG_DATA_HOME", data.string()};
+    ScopedEnv configHome{"XDG_CONFIG_HOME", (dir / "config").string()};
+    ScopedEnv desktop{"XDG_CURRENT_DESKTOP", ""};
+    PrivateXdgHome() { fs::create_directories(dir / "config"); }
+};
+
 TEST(DesktopAssociation, TheDesktopOpensDocumentsWithTheProgramAfterInstalling) {
     if (findProgram("xdg-mime").empty() || findProgram("update-mime-database").empty())
         GTEST_SKIP() << "xdg-utils or shared-mime-info is not installed";
-    test::TempDir dir;
-    const fs::path data = dir / "data";
-    const ScopedEnv dataHome("XDG_DATA_HOME", data.string());
-    const ScopedEnv configHome("XDG_CONFIG_HOME", (dir / "config").string());
-    const ScopedEnv desktop("XDG_CURRENT_DESKTOP", "");
-    fs::create_directories(dir / "config");
+    const PrivateXdgHome home;
+    const test::TempDir& dir = home.dir;
+    const fs::path& data = home.data;
 
     EXPECT_FALSE(documentAssociationIsDefault());
     // Nothing installed yet: the start-up refresh makes nothing.
@@ -78,17 +86,13 @@ TEST(DesktopAssociation, TheDesktopOpensDocumentsWithTheProgramAfterInstalling) 
     EXPECT_NE(std::string(entry.begin(), entry.end()).find("Exec=\"/home/u/tavlo\" %f"), std::string::npos);
 }
 
-
 TEST(DesktopAssociation, ADoubleClickedDocumentStartsTheProgram) {
     if (findProgram("xdg-mime").empty() || findProgram("update-mime-database").empty() || findProgram("gio").empty() ||
         findProgram("xdg-open").empty())
         GTEST_SKIP() << "xdg-utils, shared-mime-info or gio is not installed";
-    test::TempDir dir;
-    const fs::path data = dir / "data";
-    const ScopedEnv dataHome("XDG_DATA_HOME", data.string());
-    const ScopedEnv configHome("XDG_CONFIG_HOME", (dir / "config").string());
-    const ScopedEnv desktop("XDG_CURRENT_DESKTOP", "");
-    fs::create_directories(dir / "config");
+    const PrivateXdgHome home;
+    const test::TempDir& dir = home.dir;
+    const fs::path& data = home.data;
     // The program stands in as a script that notes the file it was given.
     const fs::path program = dir / "bin" / "tavlo";
     const fs::path opened = dir / "opened.txt";
